@@ -57,61 +57,119 @@ bool sameNote(const ZT_MidiEvent& a, const ZT_MidiEvent& b) {
 // Which later copies of a note the duplicate rule removes, while ons and
 // offs remain to be removed: ons first, then offs of velocity exactly 0.
 bool removesOn(const ZT_MidiEvent& e, int32_t onsLeft) {
-    return e.field2 > 0.0f && onsLeft > 0;
+    return isNoteOn(e.data()) && onsLeft > 0;
 }
 bool removesOff(const ZT_MidiEvent& e, int32_t offsLeft) {
     return e.field2 == 0.0f && offsLeft > 0;
 }
 
-// What a run of one key's note events does to the voice circuit's count of
-// the key's presses c: a note on adds one, a note off takes one away but
-// never below 0 (a velocity that is no number drops the event). Together
-// c -> max(c + net, floor); the key sounds after the run when that is
-// above 0.
-struct PressRun {
-    int32_t net = 0;
-    int32_t floor = 0;
-    bool released = false;  // no floor before the first note off
-    void add(bool press) {
-        net += press ? 1 : -1;
-        if (press) {
-            if (released) ++floor;
+// One key of one channel as the voice circuit keeps it: its presses, the
+// releases its channel's pedal holds back, the pedal, and the stacks that
+// play it. A note on adds a press and a stack; a release takes a press
+// away and ends a stack when fewer presses than stacks are left (or none);
+// a note off waits while the pedal is down (at most one per press), and
+// lifting the pedal releases what waited; all notes off ends everything.
+struct KeyMachine {
+    int32_t presses = 0, heldBack = 0, stacks = 0;
+    bool pedal = false;
+
+    void release() {
+        presses = std::max(presses - 1, 0);
+        if (stacks > 0 && (presses == 0 || presses < stacks)) --stacks;
+    }
+    // `e` is a note of the key or a pedal event of its channel.
+    void apply(const ZT_MidiEvent& e) {
+        if (e.type == ZT_MidiEvent_AllNotesOff) {
+            *this = {};
+        } else if (e.type == ZT_MidiEvent_Sustain) {
+            pedal = e.field2 >= 64.0f;
+            if (pedal) return;
+            for (; heldBack > 0; --heldBack) release();
+        } else if (isNoteOn(e.data())) {
+            ++presses;
+            ++stacks;
+        } else if (pedal) {
+            if (heldBack < presses) ++heldBack;
         } else {
-            floor = released ? std::max(floor - 1, 0) : 0;
-            released = true;
+            release();
         }
     }
-    // The key sounds after the run when it held more presses than this
-    // before it.
-    int32_t threshold() const { return floor > 0 ? 0 : std::max(0, -net); }
+    // What no later event can tell apart: the presses left once the pedal
+    // goes up, whether the key is held and sounds, the pedal.
+    bool sameAs(const KeyMachine& o) const {
+        return presses - heldBack == o.presses - o.heldBack && (presses > 0) == (o.presses > 0) &&
+               (stacks > 0) == (o.stacks > 0) && pedal == o.pedal;
+    }
 };
 
-// Whether removing `pairs` later ons and offs of the note on at `first`
-// leaves the key as it would end without the removal, sounding or not,
-// whatever the presses before (at least the one at `first`). Before, "on,
-// off, off, on" lost its last note on, and the key fell silent whenever
-// one block held all four.
-bool keepsFinalState(const ZT_MidiEvent* events, int32_t first, int32_t n, int32_t pairs) {
-    const ZT_MidiEvent& on = events[first];
-    PressRun all, kept;
-    int32_t onsLeft = pairs, offsLeft = pairs;
-    for (int32_t j = first + 1; j < n; ++j) {
-        const ZT_MidiEvent& e = events[j];
-        if (!sameNote(on, e)) continue;
-        bool removed = true;
-        if (removesOn(e, onsLeft)) {
-            --onsLeft;
-        } else if (removesOff(e, offsLeft)) {
-            --offsLeft;
-        } else {
-            removed = false;
+// The end of the events of the frame of event `i` (the read events are
+// sorted).
+int32_t frameEnd(const ZT_MidiEvent* events, int32_t i, int32_t n) {
+    int32_t end = i + 1;
+    while (end < n && events[end].timestamp == events[i].timestamp) ++end;
+    return end;
+}
+
+// The events the duplicate rule looks at when it judges a removal: a note
+// on, then at most this many notes of its key and pedal events of its
+// channel in its frame (a host's doubled note has four); a removal from a
+// longer run is not made. The states tried below are then at most 728, two
+// runs of 9 events each, and a block judges at most kDuplicateJudgements
+// note ons: some 420,000 steps a block at the very worst, on the audio
+// thread.
+constexpr int32_t kDuplicateRun = 8;
+constexpr int32_t kDuplicateJudgements = 32;
+
+// Whether removing the later ons and offs the duplicate rule takes from
+// `run` (a note on, then the rest of its frame) leaves the note's key and
+// channel as they would end without the removal, whatever the block found
+// them holding: every count of presses (up to two more than the run's
+// notes; beyond that none of them reaches a floor), of releases held back,
+// of stacks playing the key (the voice limit may have taken some), the
+// pedal up or down. KeyMachine::sameAs holds from then on, whatever comes
+// after the frame. Before, only the key's notes were counted: on, on, all
+// notes off, on, on, off, off lost two note ons and two note offs and
+// ended sounding.
+bool keepsState(const ZT_MidiEvent* run, int32_t n, int32_t pairs) {
+    const ZT_MidiEvent& on = run[0];
+    const int32_t key = keyOf(on.data());
+    const ZT_MidiEvent* steps[kDuplicateRun + 1];
+    bool removed[kDuplicateRun + 1] = {};
+    int32_t count = 0, notes = 0, onsLeft = pairs, offsLeft = pairs;
+    for (int32_t j = 0; j < n; ++j) {
+        const ZT_MidiEvent& e = run[j];
+        const bool note = keyOf(e.data()) == key;
+        if (!note && !(ZT_MidiEventKinds::isPedalEvent(e.data()) && e.id == on.id)) continue;
+        if (count == kDuplicateRun + 1) return false;
+        if (j > 0 && sameNote(on, e)) {
+            if (removesOn(e, onsLeft)) {
+                removed[count] = true;
+                --onsLeft;
+            } else if (removesOff(e, offsLeft)) {
+                removed[count] = true;
+                --offsLeft;
+            }
         }
-        if (!std::isfinite(e.field2)) continue;
-        all.add(e.field2 > 0.0f);
-        if (!removed) kept.add(e.field2 > 0.0f);
+        notes += note;
+        steps[count++] = &e;
     }
-    // Each run sounds for the counts above its threshold.
-    return all.threshold() == kept.threshold();
+    const int32_t most = notes + 2;
+    for (int32_t pedal = 0; pedal < 2; ++pedal) {
+        for (int32_t presses = 0; presses <= most; ++presses) {
+            for (int32_t heldBack = 0; heldBack <= (pedal ? presses : 0); ++heldBack) {
+                for (int32_t stacks = 0; stacks <= presses; ++stacks) {
+                    KeyMachine all{presses, heldBack, stacks, pedal != 0};
+                    KeyMachine kept = all;
+                    for (int32_t i = 0; i < count; ++i) {
+                        all.apply(*steps[i]);
+                        if (!removed[i]) kept.apply(*steps[i]);
+                    }
+                    if (!all.sameAs(kept)) return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -131,7 +189,7 @@ void ZT_MidiEventBuffer::release() {
     m_spinFlag.store(0, std::memory_order_release);
 }
 
-bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, bool relativeStep,
+bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, bool relativeStep, bool carried,
                                int64_t& distance) {
     const int64_t slot = m_writeIndex.fetch_add(1, std::memory_order_relaxed);
     if (slot >= kHalfEvents) {
@@ -140,21 +198,28 @@ bool ZT_MidiEventBuffer::store(const ZT_MidiEventData& event, bool relativeStep,
     }
     m_halves[1 - m_readHalf][slot].setData(event);
     m_steps[1 - m_readHalf][slot] = relativeStep;
+    m_carried[1 - m_readHalf][slot] = carried;
     return true;
 }
 
 bool ZT_MidiEventBuffer::queue(const ZT_MidiEventData& event, bool relativeStep) {
+    return enqueue(event, relativeStep, false);
+}
+
+bool ZT_MidiEventBuffer::enqueue(const ZT_MidiEventData& event, bool relativeStep, bool carried) {
     int64_t distance = 0;
     Room room;
     acquire();
-    if (store(event, relativeStep, distance)) {
+    if (store(event, relativeStep, carried, distance)) {
         room.delivered = true;
     } else {
-        room = makeRoom(event, relativeStep);
+        room = makeRoom(event, relativeStep, carried);
     }
     release();
-    if (room.lost > 0) m_lost.fetch_add(room.lost, std::memory_order_relaxed);
-    if (room.logged) logDropped(distance, room.gone);
+    if (room.logged) {
+        m_lost.fetch_add(1, std::memory_order_relaxed);
+        logDropped(distance, room.gone);
+    }
     return room.delivered;
 }
 
@@ -175,24 +240,27 @@ void ZT_MidiEventBuffer::swap() {
     m_indexed = false;
     m_inBlock = true;
     release();
-    m_heldDelivered = false;
+    m_heldNext = 0;
 }
 
 void ZT_MidiEventBuffer::sort() {
     ZT_MidiEvent* events = m_halves[m_readHalf];
+    uint32_t* order = m_order[m_readHalf];
     const int32_t n = m_readCount;
-    // A half that overflowed holds displaced events out of arrival order.
-    const uint32_t* order = m_overflowed[m_readHalf] ? m_order[m_readHalf] : nullptr;
-    auto orderOf = [order](int32_t i) { return order ? order[i] : uint32_t(i); };
+    // A half that overflowed holds displaced events out of arrival order;
+    // in one that did not, an event's slot is its arrival.
+    if (!m_overflowed[m_readHalf])
+        for (int32_t k = 0; k < n; ++k) order[k] = uint32_t(k);
+    sortHeld();
     int32_t i = 1;
-    while (i < n &&
-           (events[i - 1].timestamp < events[i].timestamp ||
-            (events[i - 1].timestamp == events[i].timestamp && orderOf(i - 1) < orderOf(i))))
+    while (i < n && (events[i - 1].timestamp < events[i].timestamp ||
+                     (events[i - 1].timestamp == events[i].timestamp && order[i - 1] < order[i])))
         ++i;
     if (i >= n) return;
 
     bool* steps = m_steps[m_readHalf];
-    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), orderOf(k), steps[k]};
+    bool* carried = m_carried[m_readHalf];
+    for (int32_t k = 0; k < n; ++k) m_sortA[k] = {events[k].data(), order[k], steps[k], carried[k]};
     SortEntry* src = m_sortA;
     SortEntry* dst = m_sortB;
     for (int32_t width = 1; width < n; width *= 2) {
@@ -201,35 +269,50 @@ void ZT_MidiEventBuffer::sort() {
     }
     for (int32_t k = 0; k < n; ++k) {
         events[k].setData(src[k].d);
+        order[k] = src[k].order;
         steps[k] = src[k].step;
+        carried[k] = src[k].carried;
     }
+}
+
+void ZT_MidiEventBuffer::sortHeld() {
+    // In the order of delivery, as the events they stand for (an
+    // introsort: in place, and no two have one place).
+    HeldValues& held = m_held[m_readHalf];
+    std::sort(held.slots, held.slots + held.count, [&held](uint16_t a, uint16_t b) {
+        return held.stamp[a] < held.stamp[b] ||
+               (held.stamp[a] == held.stamp[b] && held.order[a] < held.order[b]);
+    });
 }
 
 void ZT_MidiEventBuffer::removeDuplicateNotes() {
     ZT_MidiEvent* events = m_halves[m_readHalf];
+    const bool* carried = m_carried[m_readHalf];
     const int32_t n = m_readCount;
-    int32_t totalOns = 0, totalOffs = 0;
+    int32_t totalOns = 0, totalOffs = 0, judgements = 0;
     for (int32_t i = 0; i < n; ++i) {
         const ZT_MidiEvent& on = events[i];
         if (on.type != ZT_MidiEvent_Note) continue;
         if (!isNoteOn(on.data())) {
-            ++totalOffs;  // zero, negative or not a number
+            ++totalOffs;  // below 1, negative or not a number
             continue;
         }
         ++totalOns;
-        const uint64_t windowEnd = uint64_t(on.timestamp) + kDuplicateWindow;
+        // Its frame's events came in one block, whatever the block size;
+        // one carried from an earlier block came in an earlier frame.
+        if (carried[i]) continue;
+        const int32_t end = frameEnd(events, i, n);
         int32_t laterOns = 0, laterOffs = 0;
-        for (int32_t j = i + 1; j < n; ++j) {
-            const ZT_MidiEvent& e = events[j];
-            if (sameNote(on, e)) ++(e.field2 > 0.0f ? laterOns : laterOffs);
-            if (e.timestamp > windowEnd) break;  // compared, then the window ends
-        }
+        for (int32_t j = i + 1; j < end; ++j)
+            if (sameNote(on, events[j])) ++(isNoteOn(events[j].data()) ? laterOns : laterOffs);
         if (laterOns < 1 || laterOffs < 2) continue;
         const int32_t pairs = std::min(laterOns, laterOffs);
-        if (!keepsFinalState(events, i, n, pairs)) continue;
+        if (judgements == kDuplicateJudgements) continue;
+        ++judgements;
+        if (!keepsState(events + i, end - i, pairs)) continue;
         int32_t onsLeft = pairs, offsLeft = pairs;
         ZT_STD::printv("Removing %d duplicate NoteOn/Offs", pairs);
-        for (int32_t j = i + 1; j < n; ++j) {
+        for (int32_t j = i + 1; j < end; ++j) {
             ZT_MidiEvent& e = events[j];
             if (!sameNote(on, e)) continue;
             if (removesOn(e, onsLeft)) {
@@ -246,38 +329,49 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
     if (totalOns > 16) ZT_STD::printv("totalNoteOns %d - totalNoteOffs %d", totalOns, totalOffs);
 }
 
+bool ZT_MidiEventBuffer::heldComesFirst(int32_t held, int32_t event) const {
+    const HeldValues& h = m_held[m_readHalf];
+    const int32_t slot = h.slots[held];
+    const uint32_t stamp = m_halves[m_readHalf][event].timestamp;
+    return h.stamp[slot] < stamp ||
+           (h.stamp[slot] == stamp && h.order[slot] < m_order[m_readHalf][event]);
+}
+
 void ZT_MidiEventBuffer::deliver(uint32_t start, uint32_t length, ZT_MidiEventChain* link) {
     if (!link) return;
-    if (start == 0 && !m_heldDelivered) {
-        // Values held over from a full half: the last of each slot, at the
-        // start of the block (no event of their slot lies in it).
-        const HeldValues& held = m_held[m_readHalf];
-        for (int32_t i = 0; i < held.count; ++i) {
-            const int32_t slot = held.slots[i];
-            const ZT_MidiEventData e = ZT_MidiEventKinds::slotEvent(slot, held.value[slot]);
-            link->handleAndForward(e.type, e.id, e.field1, e.field2, 0);
-        }
-        m_heldDelivered = true;
-    }
     const ZT_MidiEvent* events = m_halves[m_readHalf];
-    const ZT_MidiEvent* end = events + m_readCount;
-    const ZT_MidiEvent* e = std::partition_point(
-        events, end, [start](const ZT_MidiEvent& x) { return x.timestamp < start; });
+    const HeldValues& held = m_held[m_readHalf];
+    int32_t k = int32_t(
+        std::partition_point(events, events + m_readCount,
+                             [start](const ZT_MidiEvent& x) { return x.timestamp < start; }) -
+        events);
     const uint64_t limit = uint64_t(start) + length;
-    for (; e != end && e->timestamp < limit; ++e) {
+    for (;;) {
+        const bool event = k < m_readCount && events[k].timestamp < limit;
+        const bool value = m_heldNext < held.count && held.stamp[held.slots[m_heldNext]] < limit;
+        if (!event && !value) break;
+        if (value && (!event || heldComesFirst(m_heldNext, k))) {
+            // A value held over from a full half, at its own place.
+            const int32_t slot = held.slots[m_heldNext++];
+            const ZT_MidiEventData e = ZT_MidiEventKinds::slotEvent(slot, held.value[slot]);
+            const uint32_t stamp = std::max(held.stamp[slot], start);
+            link->handleAndForward(e.type, e.id, e.field1, e.field2, int32_t(stamp - start));
+            continue;
+        }
+        const ZT_MidiEvent& e = events[k++];
         // The keys held as the engine sees them: what a full half may take
         // for a note off that ends nothing.
-        const int32_t key = keyOf(e->data());
-        if (key >= 0 && e->field2 > 0.0f) {
+        const int32_t key = keyOf(e.data());
+        if (key >= 0 && isNoteOn(e.data())) {
             if (m_presses[key] < INT16_MAX) ++m_presses[key];
         } else if (key >= 0) {
             if (m_presses[key] > 0) --m_presses[key];
-        } else if (e->type == ZT_MidiEvent_AllNotesOff && e->id >= 0 &&
-                   e->id < ZT_MidiEventKinds::kChannels) {
-            std::fill_n(m_presses + e->id * ZT_MidiEventKinds::kKeysPerChannel,
+        } else if (e.type == ZT_MidiEvent_AllNotesOff && e.id >= 0 &&
+                   e.id < ZT_MidiEventKinds::kChannels) {
+            std::fill_n(m_presses + e.id * ZT_MidiEventKinds::kKeysPerChannel,
                         ZT_MidiEventKinds::kKeysPerChannel, int16_t(0));
         }
-        link->handleAndForward(e->type, e->id, e->field1, e->field2, int32_t(e->timestamp - start));
+        link->handleAndForward(e.type, e.id, e.field1, e.field2, int32_t(e.timestamp - start));
     }
 }
 
@@ -286,21 +380,28 @@ void ZT_MidiEventBuffer::carryOver(uint32_t consumed) {
     acquire();
     m_inBlock = false;
     release();
-    if (!m_heldDelivered) {
-        // No window delivered the held-over values (a block served from the
-        // latency buffer alone): they go into the next block.
-        const HeldValues& held = m_held[m_readHalf];
-        for (int32_t i = 0; i < held.count; ++i) {
-            const int32_t slot = held.slots[i];
-            queue(ZT_MidiEventKinds::slotEvent(slot, held.value[slot]));
-        }
-        m_heldDelivered = true;
-    }
+    // What lies beyond the frames rendered goes into the next block, the
+    // held-over values among the events in the order of delivery.
     const ZT_MidiEvent* events = m_halves[m_readHalf];
-    for (int32_t i = 0; i < m_readCount; ++i) {
-        if (events[i].timestamp < consumed) continue;
-        ZT_MidiEventData d = events[i].data();
+    const HeldValues& held = m_held[m_readHalf];
+    int32_t k = 0;
+    for (;;) {
+        while (k < m_readCount && events[k].timestamp < consumed) ++k;
+        while (m_heldNext < held.count && held.stamp[held.slots[m_heldNext]] < consumed)
+            ++m_heldNext;  // due, and no link took it
+        const bool event = k < m_readCount;
+        const bool value = m_heldNext < held.count;
+        if (!event && !value) break;
+        if (value && (!event || heldComesFirst(m_heldNext, k))) {
+            const int32_t slot = held.slots[m_heldNext++];
+            ZT_MidiEventData d = ZT_MidiEventKinds::slotEvent(slot, held.value[slot]);
+            d.timestamp = held.stamp[slot] - consumed;
+            enqueue(d, false, true);
+            continue;
+        }
+        ZT_MidiEventData d = events[k].data();
         d.timestamp -= consumed;
-        queue(d, m_steps[m_readHalf][i]);
+        enqueue(d, m_steps[m_readHalf][k], true);
+        ++k;
     }
 }

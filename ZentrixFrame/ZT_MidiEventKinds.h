@@ -27,16 +27,18 @@ constexpr int32_t kValueTypes[] = {ZT_MidiEvent_PitchBend, ZT_MidiEvent_Controll
 constexpr int32_t kValueSlots = int32_t(std::size(kValueTypes)) * kChannels * kSlotNumbers;
 constexpr int32_t kKeys = kChannels * kKeysPerChannel;
 
+// A note on as the voice circuit reads it: the velocity, truncated to a
+// whole number, above 0 (a velocity of 0.5 is a note off there).
 inline bool isNoteOn(const ZT_MidiEventData& e) {
-    return e.type == ZT_MidiEvent_Note && e.field2 > 0.0f;
+    return e.type == ZT_MidiEvent_Note && e.field2 >= 1.0f;
 }
 
 // A note off, all notes off or sustain off (as the voice circuit reads
-// them: velocity not above 0, pedal below 64).
+// them: a velocity below 1, pedal below 64).
 inline bool endsSound(const ZT_MidiEventData& e) {
     switch (e.type) {
         case ZT_MidiEvent_Note:
-            return !(e.field2 > 0.0f);
+            return !isNoteOn(e);
         case ZT_MidiEvent_AllNotesOff:
             return true;
         case ZT_MidiEvent_Sustain:

@@ -1,64 +1,73 @@
 // The event buffer's rules for a full write half: what an event that finds
 // all 3,072 slots taken does instead of being dropped.
 //
+// The rule they serve: after each block the engine holds the state the
+// block's events leave in time order (arrival breaking ties): the keys
+// each channel holds, its pedal, the last value of every value slot.
+// Events keep arriving after a rule has acted, at any stamp of the block
+// (a VST3 front end queues a block's parameters, the pedal among them,
+// before its notes), so a rule may only take an event for one whose loss
+// changes nothing whatever arrives later:
+//
 //   - A value (bend, controller, wheel, pressure, Control A or B, not a
 //     relative encoder's step) replaces the queued event of its slot when it
 //     is delivered no earlier than that one, and is itself superseded when
 //     it would be delivered earlier; a value whose slot has no event in the
-//     half is held over and delivered at the start of its block. The engine
-//     thus ends every block at the last value of every slot, as when no
-//     event was lost.
-//   - A channel's pedal events and all notes off (which ends its notes and
-//     lifts its pedal, as the voice circuit does) reduce to the state they
-//     leave; the rules look at the channel's last two of them in the order
-//     of delivery, and at its notes:
-//       * a pedal event that goes the way the last went (all notes off
-//         counts as up) changes nothing and goes;
-//       * all notes off when the channel's last all notes off has no note
-//         on after it ends no note (every key was released then): it only
-//         lifts the pedal, so it goes when the pedal is up;
-//       * a pedal down with no note of its channel after it changes nothing
-//         before a lift (a pedal up, or all notes off): the lift takes its
-//         place, and a lift that only lifts goes with it when the pedal was
-//         up before the down;
-//       * a pedal down, a lift and a pedal down, with no note after the
-//         first: the second down takes the first one's place.
-//     The VST3 front end queues an event for every controller parameter a
-//     host sets, from its main thread or in a block without frames, and
-//     neither renders: a host that sets every channel's pedal and
-//     all-notes-off parameters over and over between two blocks now queues
-//     a few such events per channel. Before, they filled the half, and a
-//     pedal event or all notes off that then found no room was lost (a
-//     host's automation test logged 70 to 153 of them a run).
-//   - An event that ends a sound (a note off, all notes off, sustain off)
-//     always gets in. A note off the engine would drop (a key or velocity
-//     it cannot play) ends nothing and goes; so does one whose key has as
-//     many note offs queued as presses (and no note on queued): it merges
-//     with the queued ones, taking the place of the last to arrive when it
-//     comes earlier. Otherwise it takes the place of, in this order:
+//     half is held over: kept beside the half and delivered at its own
+//     frame, in its order among the events (a channel pressure and a poly
+//     pressure of one key set the same value, so their order counts). Only
+//     the last value in time order reaches the engine's state, whatever
+//     comes later.
+//   - A channel's pedal events (sustain, and all notes off, which ends its
+//     notes and lifts its pedal as the voice circuit does) merge with the
+//     pedal events of the same stamp that came right before them in the
+//     order of delivery (no note of the channel between): nothing that
+//     arrives later can come between events of one stamp. A pedal event
+//     that repeats what the one before it left (a down after a down, an up
+//     after an up or all notes off, all notes off after all notes off)
+//     changes nothing and goes; a pedal down followed by an up or all notes
+//     off changes nothing (a down only changes what later note offs do) and
+//     goes, the lift taking its place. A host that sets every channel's
+//     pedal and all-notes-off parameters over and over between two blocks
+//     (the VST3 front end queues them at frame 0, from its main thread)
+//     thus queues at most three such events per channel. Pedal events of
+//     different stamps are each kept: a note off that arrives later may
+//     fall between them, and the time order decides what it does.
+//   - Every other event takes the place of, in this order:
 //       1. an event whose loss changes nothing: a value that a later one of
 //          its slot replaces, a note the engine cannot play, an event the
-//          pedal rules or the duplicate rule removed;
-//       2. a note off of a key with more note offs queued than presses (the
-//          last of that key's to arrive; the earlier ones end it);
-//       3. the oldest value, which is held over (nothing is lost);
-//       4. the note's own queued note on (the note never starts);
-//       5. the latest queued note on (that note never starts);
-//       6. the oldest queued event that ends no sound (a pedal down, an
-//          encoder step), which is lost, logged;
-//     and only a half of nothing but needed sound-ending events refuses it.
-//   - A pedal down the pedal rules do not take (the host's value of its
-//     sustain parameter, which the engine must end at too) takes rule 1, 2,
-//     3 or 6 room; a pedal up ends a sound.
-//   - A relative encoder's step takes rule 1, 2 or 3 room, else it is
-//     dropped; so is every other event (a note on), as the half always did.
+//          pedal rule or the duplicate rule removed;
+//       2. the oldest value, which is held over (nothing is lost);
+//     so that as long as the half holds a value, nothing is lost. A note
+//     on, a pedal down, an encoder step and what ends a sound all take
+//     room this way.
+//   - When the half holds nothing but note ons, note offs, pedal events
+//     and encoder steps, the rules judge by what is queued (a later
+//     arrival may prove them wrong; a half of 3,072 such events in one
+//     block is a host flooding the engine):
+//       3. a note off that ends nothing: of a key the engine cannot play,
+//          or whose key has as many note offs queued as presses (and no
+//          note on queued): it goes, or takes the place of the last of its
+//          key's to arrive when it comes earlier;
+//       4. the last note off of a key with more note offs queued than
+//          presses (and no note on queued) gives its place to anything;
+//       5. what ends a sound (a note off, sustain off, all notes off, which
+//          a host's player cannot send again) takes the place of the note's
+//          own queued note on, else of the latest note on (that note never
+//          starts), else of the oldest event that ends no sound (a pedal
+//          down, an encoder step); a pedal down takes the place of the
+//          oldest such event;
+//       6. anything else (a note on, an encoder step) is dropped,
+//     and only a half of nothing but needed sound-ending events refuses a
+//     sound-ending event. Every loss of rules 5 and 6 is logged as BAD and
+//     counted (lostCount); nothing else is.
 //
 // What sounds: the buffer counts the presses of every channel and key as it
 // delivers them (note ons less note offs; all notes off clears its
 // channel). Between blocks that count is what the engine holds; while a
-// block is delivered (from the swap until carryOver) it is not, and rule 2
-// and the merge wait for the block's end (a producer on another thread
-// then falls back on the other rules). A key with a note on in the half is
+// block is delivered (from the swap until carryOver) it is not, and rules
+// 3 and 4 wait for the block's end (a producer on another thread then
+// falls back on the other rules). A key with a note on in the half is
 // taken to sound. Mistakes err towards keeping a note off: a voice ended by
 // a reset still counts as held.
 //
@@ -87,7 +96,7 @@ ZT_MidiEventBuffer::SlotEntry& ZT_MidiEventBuffer::slotEntry(int32_t slot) {
 
 ZT_MidiEventBuffer::KeyEntry& ZT_MidiEventBuffer::keyEntry(int32_t key) {
     KeyEntry& k = m_keys[key];
-    if (k.build != m_build) k = {m_build, 0, -1, -1, false, false};
+    if (k.build != m_build) k = {m_build, 0, -1, -1, 0, false, false};
     return k;
 }
 
@@ -101,15 +110,13 @@ void ZT_MidiEventBuffer::indexFullHalf() {
     const int32_t w = 1 - m_readHalf;
     const ZT_MidiEvent* half = m_halves[w];
     m_freeCount = m_freeNext = m_noteOnCount = m_offKeyCount = m_vacantCount = 0;
-    m_spareCount = m_spareNext = 0;
-    m_sparePrepared = false;
+    m_spareNext = 0;
     m_oldestValue = m_oldest = 0;
     std::fill(std::begin(m_channels), std::end(m_channels), ChannelEntry{});
     for (int32_t i = 0; i < kHalfEvents; ++i) {
         m_order[w][i] = uint32_t(i);
         if (m_steps[w][i]) continue;
         const ZT_MidiEventData e = half[i].data();
-        noteChannelEvent(i, e, {e.timestamp, uint32_t(i)});
         const int32_t slot = kinds::valueSlot(e);
         if (slot >= 0) {
             SlotEntry& s = slotEntry(slot);
@@ -123,22 +130,12 @@ void ZT_MidiEventBuffer::indexFullHalf() {
             }
             continue;
         }
-        if (e.type == ZT_MidiEvent_Removed) {
+        if (e.type == ZT_MidiEvent_Removed ||
+            (e.type == ZT_MidiEvent_Note && kinds::keyOf(e) < 0)) {
             m_free[m_freeCount++] = int16_t(i);
             continue;
         }
-        if (e.type != ZT_MidiEvent_Note) continue;
-        const int32_t key = kinds::keyOf(e);
-        if (key < 0) {
-            m_free[m_freeCount++] = int16_t(i);
-        } else if (kinds::isNoteOn(e)) {
-            KeyEntry& k = keyEntry(key);
-            k.hasOn = true;
-            k.latestOn = int16_t(i);
-            m_noteOns[m_noteOnCount++] = int16_t(i);
-        } else {
-            addNoteOff(i, key);
-        }
+        noteEvent(i, e, {e.timestamp, uint32_t(i)});
     }
     m_nextOrder = uint32_t(kHalfEvents);
     m_overflowed[w] = true;
@@ -146,115 +143,127 @@ void ZT_MidiEventBuffer::indexFullHalf() {
 }
 
 ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::makeRoom(const ZT_MidiEventData& event,
-                                                      bool relativeStep) {
+                                                      bool relativeStep, bool carried) {
     if (!m_indexed) indexFullHalf();
     Room room;
-    if (kinds::isPedalEvent(event) && !relativeStep && reducePedal(event, room)) return room;
-    if (kinds::endsSound(event)) return placeSoundEnd(event);
     const int32_t slot = relativeStep ? -1 : kinds::valueSlot(event);
     if (slot >= 0) return placeValue(event, slot);
+    if (kinds::isPedalEvent(event) && !relativeStep && reducePedal(event, carried, room))
+        return room;
+    const int32_t key = kinds::keyOf(event);
+    const bool noteOff = event.type == ZT_MidiEvent_Note && !kinds::isNoteOn(event);
+    if (event.type == ZT_MidiEvent_Note && key < 0) return room;  // the engine drops it
     int32_t at = -1;
-    const bool pedalDown = event.type == ZT_MidiEvent_Sustain && !relativeStep;
-    if ((relativeStep || pedalDown) &&
-        (freeRoom(at, room) || spareNoteOff(at, room) || valueRoom(at, room) ||
-         (pedalDown && oldestRoom(at, room)))) {
-        place(at, event, relativeStep, room);
+    if (freeRoom(at) || valueRoom(at)) {
+        place(at, event, relativeStep, carried, room);
+        return room;
+    }
+    if (noteOff && mergeNoteOff(event, key, carried, room)) return room;
+    if (spareNoteOff(at)) {
+        place(at, event, relativeStep, carried, room);
+        return room;
+    }
+    const bool endsSound = kinds::endsSound(event);
+    const bool pedalDown = event.type == ZT_MidiEvent_Sustain && !relativeStep && !endsSound;
+    if ((endsSound && noteOnRoom(key, at, room)) ||
+        ((endsSound || pedalDown) && oldestRoom(at, room))) {
+        place(at, event, relativeStep, carried, room);
         return room;
     }
     return Room::refused(event);
 }
 
-bool ZT_MidiEventBuffer::live(const PedalMark& mark) const {
-    return mark.slot >= 0 && m_order[1 - m_readHalf][mark.slot] == mark.at.order;
+void ZT_MidiEventBuffer::noteEvent(int32_t at, const ZT_MidiEventData& event, const Place& place) {
+    const int32_t key = kinds::keyOf(event);
+    if (key >= 0 && kinds::isNoteOn(event)) {
+        KeyEntry& k = keyEntry(key);
+        k.hasOn = true;
+        k.latestOn = int16_t(at);
+        k.latestOnOrder = place.order;
+        if (m_noteOnCount < kHalfEvents) {
+            m_noteOns[m_noteOnCount] = int16_t(at);
+            m_noteOnOrders[m_noteOnCount++] = place.order;
+        }
+    } else if (key >= 0) {
+        addNoteOff(at, key);
+    }
+    if (key >= 0) {
+        noteChannel(event, place);
+    } else if (kinds::isPedalEvent(event)) {
+        noteChannel(event, place);
+        ChannelEntry& c = m_channels[event.id];
+        if (c.tail.order == place.order) c.lastSlot = int16_t(at);  // it is the tail
+    }
 }
 
-void ZT_MidiEventBuffer::noteChannelEvent(int32_t at, const ZT_MidiEventData& event,
-                                          const Place& place) {
-    if (event.id < 0 || event.id >= kinds::kChannels) return;
+void ZT_MidiEventBuffer::noteChannel(const ZT_MidiEventData& event, const Place& place) {
     ChannelEntry& c = m_channels[event.id];
+    if (c.seen && place.before(c.tail)) return;  // earlier: the tail stays
+    const bool sameStamp = c.seen && c.pedalRun && place.timestamp == c.tail.timestamp;
+    c.seen = true;
+    c.tail = place;
     if (event.type == ZT_MidiEvent_Note) {
-        if (kinds::keyOf(event) < 0) return;  // the engine drops it
-        if (!c.anyNote || c.note.before(place)) c.note = place;
-        c.anyNote = true;
-        if (kinds::isNoteOn(event)) {
-            if (!c.anyNoteOn || c.noteOn.before(place)) c.noteOn = place;
-            c.anyNoteOn = true;
-        }
+        c.pedalRun = false;
         return;
     }
-    if (!kinds::isPedalEvent(event)) return;
-    const PedalMark mark{int16_t(at), true, place};
-    if (!c.last.seen || c.last.at.before(place)) {
-        c.previous = c.last;
-        c.last = mark;
-    } else if (!c.previous.seen || c.previous.at.before(place)) {
-        // Between the last two: they no longer follow each other.
-        c.previous = {-1, true, place};
-    }
-    if (event.type == ZT_MidiEvent_AllNotesOff && (!c.allOff.seen || c.allOff.at.before(place)))
-        c.allOff = mark;
+    const PedalKind kind = event.type == ZT_MidiEvent_AllNotesOff
+                               ? kAllNotesOff
+                               : (kinds::endsSound(event) ? kPedalUp : kPedalDown);
+    c.beforeLast = sameStamp ? c.last : kNoPedal;
+    c.pedalRun = true;
+    c.last = kind;
+    c.lastOrder = place.order;
 }
 
-bool ZT_MidiEventBuffer::reducePedal(const ZT_MidiEventData& event, Room& room) {
+bool ZT_MidiEventBuffer::reducePedal(const ZT_MidiEventData& event, bool carried, Room& room) {
     ChannelEntry& c = m_channels[event.id];
-    // Only an event delivered after the channel's last pedal event.
-    if (!live(c.last) || event.timestamp < c.last.at.timestamp) return false;
-    ZT_MidiEvent* half = m_halves[1 - m_readHalf];
-    const bool up = kinds::endsSound(event);
-    const bool lastUp = kinds::endsSound(half[c.last.slot].data());
-    const bool allOff = event.type == ZT_MidiEvent_AllNotesOff;
-    auto noNoteAfter = [&c](const Place& p) { return !c.anyNote || c.note.before(p); };
-    // All notes off while the channel's last has no note on after it: no
-    // note sounds and none is pressed (its note offs end nothing); it only
-    // lifts the pedal.
-    const bool onlyLifts =
-        allOff && live(c.allOff) && (!c.anyNoteOn || c.noteOn.before(c.allOff.at));
-    if (up == lastUp && (!allOff || onlyLifts)) {
-        room.lost = 1;  // changes nothing
+    // Only right after pedal events of its own stamp: it arrives after them
+    // and is delivered after them, and nothing can come between.
+    if (!c.seen || !c.pedalRun || event.timestamp != c.tail.timestamp) return false;
+    if (c.last == kPedalDown && m_order[1 - m_readHalf][c.lastSlot] != c.lastOrder) {
+        // Another rule took the down's place: what is left is not known.
+        c.pedalRun = false;
+        return false;
+    }
+    const PedalKind kind = event.type == ZT_MidiEvent_AllNotesOff
+                               ? kAllNotesOff
+                               : (kinds::endsSound(event) ? kPedalUp : kPedalDown);
+    const bool lifted = c.last == kPedalUp || c.last == kAllNotesOff;
+    if (kind == kPedalDown) return c.last == kPedalDown;  // a repeat goes
+    if (kind == kPedalUp && lifted) return true;
+    if (kind == kAllNotesOff && c.last == kAllNotesOff) return true;
+    if (c.last != kPedalDown) return false;  // all notes off after an up: needed
+    // A down, then this lift: the down changes nothing.
+    const int32_t down = c.lastSlot;
+    c.last = c.beforeLast;
+    c.beforeLast = kNoPedal;
+    if ((kind == kPedalUp && (c.last == kPedalUp || c.last == kAllNotesOff)) ||
+        (kind == kAllNotesOff && c.last == kAllNotesOff)) {
+        vacate(down);  // and the lift repeats what came before the down
         return true;
     }
-    const Place last = c.last.at;
-    if (up && !lastUp && (onlyLifts || (!allOff && noNoteAfter(last)))) {
-        // A pedal down that nothing needs before this lift.
-        if (live(c.previous) && kinds::endsSound(half[c.previous.slot].data())) {
-            // The pedal was up before it: the down and this lift go.
-            half[c.last.slot].type = ZT_MidiEvent_Removed;
-            m_order[1 - m_readHalf][c.last.slot] = m_nextOrder++;  // no mark holds it
-            m_vacant[m_vacantCount++] = c.last.slot;
-            c.last = c.previous;
-            c.previous = {};
-            room.lost = 2;
-            return true;
-        }
-        takePedalPlace(c.last, event, room);
-        if (allOff) c.allOff = c.last;
-        return true;
-    }
-    if (up && !lastUp && allOff && noNoteAfter(last)) {
-        // All notes off is needed, the down before it is not.
-        takePedalPlace(c.last, event, room);
-        c.allOff = c.last;
-        return true;
-    }
-    if (!up && lastUp && live(c.previous) && noNoteAfter(c.previous.at)) {
-        const ZT_MidiEventData before = half[c.previous.slot].data();
-        if (before.type == ZT_MidiEvent_Sustain && !kinds::endsSound(before)) {
-            // Down, up, down: the first down changes nothing.
-            const PedalMark lift = c.last;
-            takePedalPlace(c.previous, event, room);
-            c.last = c.previous;
-            c.previous = lift;
-            return true;
-        }
-    }
-    return false;
+    if (c.last == kNoPedal) c.pedalRun = false;  // the lift starts the run anew
+    place(down, event, false, carried, room);    // in the down's place
+    return true;
 }
 
-void ZT_MidiEventBuffer::takePedalPlace(PedalMark& mark, const ZT_MidiEventData& event,
-                                        Room& room) {
-    mark.at = put(mark.slot, event, false);
-    room.delivered = true;
-    room.lost = 1;  // the pedal event it replaces, which changed nothing
+bool ZT_MidiEventBuffer::mergeNoteOff(const ZT_MidiEventData& event, int32_t key, bool carried,
+                                      Room& room) {
+    if (spareOffs(key) < 0) return false;
+    // It ends nothing: the queued note offs of its key take every press.
+    const KeyEntry& k = keyEntry(key);
+    const int32_t w = 1 - m_readHalf;
+    if (k.offs > 0 && event.timestamp < m_halves[w][k.topOff].timestamp) {
+        // Earlier than the last of them: it takes that one's place (and is
+        // the last to arrive of its key's now).
+        m_halves[w][k.topOff].setData(event);
+        const Place place{event.timestamp, m_nextOrder++};
+        m_order[w][k.topOff] = place.order;
+        m_carried[w][k.topOff] = carried;
+        noteChannel(event, place);
+        room.delivered = true;
+    }
+    return true;
 }
 
 ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeValue(const ZT_MidiEventData& event,
@@ -263,19 +272,22 @@ ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeValue(const ZT_MidiEventData& 
     SlotEntry& s = slotEntry(slot);
     Room room;
     if (s.held) {
-        m_held[w].value[slot] = event.field2;
-        room.delivered = true;
-        room.lost = 1;  // the value held before
+        HeldValues& held = m_held[w];
+        if (event.timestamp >= held.stamp[slot]) {
+            held.value[slot] = event.field2;
+            held.stamp[slot] = event.timestamp;
+            held.order[slot] = m_nextOrder++;
+            room.delivered = true;
+        }
         return room;
     }
     if (s.latest < 0) {
-        holdOver(slot, event.field2);
+        holdOver(slot, event.field2, {event.timestamp, m_nextOrder++});
         s.held = true;
         room.delivered = true;
         return room;
     }
     ZT_MidiEvent& queued = m_halves[w][s.latest];
-    room.lost = 1;  // the queued value, or this one
     if (event.timestamp >= queued.timestamp) {
         queued.setData(event);
         m_order[w][s.latest] = m_nextOrder++;
@@ -284,43 +296,17 @@ ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeValue(const ZT_MidiEventData& 
     return room;
 }
 
-ZT_MidiEventBuffer::Room ZT_MidiEventBuffer::placeSoundEnd(const ZT_MidiEventData& event) {
-    const int32_t w = 1 - m_readHalf;
-    Room room;
-    const int32_t key = kinds::keyOf(event);
-    if (event.type == ZT_MidiEvent_Note) {
-        if (key < 0) {
-            room.lost = 1;  // the engine would drop it
-            return room;
-        }
-        if (!m_inBlock) {
-            KeyEntry& k = keyEntry(key);
-            if (!k.hasOn && k.offs >= presses(key)) {
-                room.lost = 1;
-                ZT_MidiEvent* half = m_halves[w];
-                if (k.offs > 0 && event.timestamp < half[k.topOff].timestamp) {
-                    half[k.topOff].setData(event);
-                    m_order[w][k.topOff] = m_nextOrder++;
-                    room.delivered = true;
-                }
-                return room;
-            }
-        }
-    }
-    int32_t at = -1;
-    if (freeRoom(at, room) || spareNoteOff(at, room) || valueRoom(at, room) ||
-        noteOnRoom(key, at, room) || oldestRoom(at, room)) {
-        place(at, event, false, room);
-        return room;
-    }
-    return Room::refused(event);
+int32_t ZT_MidiEventBuffer::spareOffs(int32_t key) {
+    if (m_inBlock) return -1;
+    const KeyEntry& k = keyEntry(key);
+    if (k.hasOn) return -1;  // the note on may need every one of them, and one more
+    return k.offs - presses(key);
 }
 
-bool ZT_MidiEventBuffer::freeRoom(int32_t& at, Room& room) {
+bool ZT_MidiEventBuffer::freeRoom(int32_t& at) {
     const int32_t w = 1 - m_readHalf;
     const ZT_MidiEvent* half = m_halves[w];
     if (m_vacantCount > 0) {
-        // Left by the pedal rules, whose loss was counted then.
         at = m_vacant[--m_vacantCount];
         return true;
     }
@@ -335,32 +321,21 @@ bool ZT_MidiEventBuffer::freeRoom(int32_t& at, Room& room) {
         if (replaced || e.type == ZT_MidiEvent_Removed ||
             (e.type == ZT_MidiEvent_Note && kinds::keyOf(e) < 0)) {
             at = i;
-            room.lost = 1;
             return true;
         }
     }
     return false;
 }
 
-bool ZT_MidiEventBuffer::spareNoteOff(int32_t& at, Room& room) {
-    if (m_inBlock) return false;
-    if (!m_sparePrepared) {
-        for (int32_t n = 0; n < m_offKeyCount; ++n) {
-            const KeyEntry& k = keyEntry(m_offKeys[n]);
-            if (!k.hasOn && k.offs > presses(m_offKeys[n]))
-                m_spareKeys[m_spareCount++] = m_offKeys[n];
-        }
-        m_sparePrepared = true;
-    }
-    while (m_spareNext < m_spareCount) {
-        const int32_t key = m_spareKeys[m_spareNext];
-        KeyEntry& k = keyEntry(key);
-        if (!k.hasOn && k.offs > presses(key)) {
+bool ZT_MidiEventBuffer::spareNoteOff(int32_t& at) {
+    while (m_spareNext < m_offKeyCount) {
+        const int32_t key = m_offKeys[m_spareNext];
+        if (spareOffs(key) > 0) {
             // The key's last note off to arrive: the earlier ones end it.
+            KeyEntry& k = keyEntry(key);
             at = k.topOff;
             k.topOff = m_prevOff[at];
             --k.offs;
-            room.lost = 1;
             return true;
         }
         ++m_spareNext;
@@ -368,7 +343,7 @@ bool ZT_MidiEventBuffer::spareNoteOff(int32_t& at, Room& room) {
     return false;
 }
 
-bool ZT_MidiEventBuffer::valueRoom(int32_t& at, Room& room) {
+bool ZT_MidiEventBuffer::valueRoom(int32_t& at) {
     const int32_t w = 1 - m_readHalf;
     const ZT_MidiEvent* half = m_halves[w];
     while (m_oldestValue < kHalfEvents) {
@@ -381,11 +356,9 @@ bool ZT_MidiEventBuffer::valueRoom(int32_t& at, Room& room) {
         if (s.latest == i) {
             // Rule 1 took every replaced value before: this is the slot's
             // only one, and it still reaches the engine.
-            holdOver(slot, e.field2);
+            holdOver(slot, e.field2, {e.timestamp, m_order[w][i]});
             s.latest = -1;
             s.held = true;
-        } else {
-            room.lost = 1;
         }
         return true;
     }
@@ -393,13 +366,12 @@ bool ZT_MidiEventBuffer::valueRoom(int32_t& at, Room& room) {
 }
 
 bool ZT_MidiEventBuffer::noteOnRoom(int32_t key, int32_t& at, Room& room) {
-    const ZT_MidiEvent* half = m_halves[1 - m_readHalf];
-    // A note on stays where it is until a rule takes its place (nothing
-    // placed is a note on).
-    auto take = [&](int32_t i) {
-        if (!kinds::isNoteOn(half[i].data())) return false;
+    const int32_t w = 1 - m_readHalf;
+    const ZT_MidiEvent* half = m_halves[w];
+    // A note on that is still where it was put.
+    auto take = [&](int32_t i, uint32_t order) {
+        if (m_order[w][i] != order || !kinds::isNoteOn(half[i].data())) return false;
         at = i;
-        room.lost = 1;
         room.logged = true;
         room.gone = half[i].data();
         return true;
@@ -408,10 +380,12 @@ bool ZT_MidiEventBuffer::noteOnRoom(int32_t key, int32_t& at, Room& room) {
         KeyEntry& k = keyEntry(key);
         const int32_t own = k.latestOn;
         k.latestOn = -1;
-        if (own >= 0 && take(own)) return true;
+        if (own >= 0 && take(own, k.latestOnOrder)) return true;
     }
-    while (m_noteOnCount > 0)
-        if (take(m_noteOns[--m_noteOnCount])) return true;
+    while (m_noteOnCount > 0) {
+        --m_noteOnCount;
+        if (take(m_noteOns[m_noteOnCount], m_noteOnOrders[m_noteOnCount])) return true;
+    }
     return false;
 }
 
@@ -423,7 +397,6 @@ bool ZT_MidiEventBuffer::oldestRoom(int32_t& at, Room& room) {
         const ZT_MidiEventData e = half[i].data();
         if (kinds::endsSound(e)) continue;
         at = i;
-        room.lost = 1;
         if (e.type != ZT_MidiEvent_Removed &&
             (e.type != ZT_MidiEvent_Note || kinds::keyOf(e) >= 0)) {
             room.logged = true;
@@ -434,23 +407,24 @@ bool ZT_MidiEventBuffer::oldestRoom(int32_t& at, Room& room) {
     return false;
 }
 
-ZT_MidiEventBuffer::Place ZT_MidiEventBuffer::put(int32_t at, const ZT_MidiEventData& event,
-                                                  bool relativeStep) {
+void ZT_MidiEventBuffer::vacate(int32_t at) {
     const int32_t w = 1 - m_readHalf;
+    m_halves[w][at].type = ZT_MidiEvent_Removed;
+    m_order[w][at] = m_nextOrder++;  // no mark holds it
+    m_steps[w][at] = false;
+    m_vacant[m_vacantCount++] = int16_t(at);
+}
+
+void ZT_MidiEventBuffer::place(int32_t at, const ZT_MidiEventData& event, bool relativeStep,
+                               bool carried, Room& room) {
+    const int32_t w = 1 - m_readHalf;
+    room.delivered = true;
     m_halves[w][at].setData(event);
     const Place place{event.timestamp, m_nextOrder++};
     m_order[w][at] = place.order;
     m_steps[w][at] = relativeStep;
-    return place;
-}
-
-void ZT_MidiEventBuffer::place(int32_t at, const ZT_MidiEventData& event, bool relativeStep,
-                               Room& room) {
-    room.delivered = true;
-    const Place place = put(at, event, relativeStep);
-    noteChannelEvent(at, event, place);
-    const int32_t key = kinds::keyOf(event);
-    if (key >= 0 && !kinds::isNoteOn(event)) addNoteOff(at, key);
+    m_carried[w][at] = carried;
+    if (!relativeStep) noteEvent(at, event, place);
 }
 
 void ZT_MidiEventBuffer::addNoteOff(int32_t at, int32_t key) {
@@ -464,8 +438,10 @@ void ZT_MidiEventBuffer::addNoteOff(int32_t at, int32_t key) {
     }
 }
 
-void ZT_MidiEventBuffer::holdOver(int32_t slot, float value) {
+void ZT_MidiEventBuffer::holdOver(int32_t slot, float value, const Place& place) {
     HeldValues& held = m_held[1 - m_readHalf];
     held.value[slot] = value;
+    held.stamp[slot] = place.timestamp;
+    held.order[slot] = place.order;
     held.slots[held.count++] = uint16_t(slot);
 }

@@ -130,7 +130,8 @@ TEST(Vst3EventFloods, AutomationOfEveryControllerEndsAtTheLastValues) {
     ASSERT_EQ(h.host->process(512), kResultOk);
 
     ZT_AudioMan& engine = *h.processor->audioMan();
-    EXPECT_GT(engine.getEventBuffer().lostCount(), 0) << "the flood overflowed the buffer";
+    EXPECT_EQ(engine.getEventBuffer().lostCount(), 0)
+        << "every value replaced a queued one of its slot or was held over";
     EXPECT_EQ(h.log.text().find("BAD!"), std::string::npos) << h.log.text();
     // The main loop's controllers follow the channel delivered last (16).
     const ZT_MainLoopControllers& c = *engine.getMainLoop()->getControllers();
@@ -229,7 +230,8 @@ TEST(Vst3EventFloods, RepeatedAutomationWithoutRenderingEndsWhereTheHostLeftIt) 
     }
     ASSERT_EQ(h.host->process(512), kResultOk);
 
-    EXPECT_GT(engine.getEventBuffer().lostCount(), 0) << "the rounds overflowed the buffer";
+    EXPECT_EQ(engine.getEventBuffer().lostCount(), 0)
+        << "the rounds overflowed the buffer, and lost nothing";
     EXPECT_EQ(h.log.text().find("BAD!"), std::string::npos) << h.log.text();
     const ZT_VoiceCircuitData& d = *vcc->data();
     int32_t down = 0;
@@ -245,4 +247,46 @@ TEST(Vst3EventFloods, RepeatedAutomationWithoutRenderingEndsWhereTheHostLeftIt) 
     // The host's last changes leave pedals of both states to check.
     EXPECT_GT(down, 0);
     EXPECT_LT(down, 16);
+}
+
+// As a host's validator drives a module: its parameter tests set the MIDI
+// controller parameters some 400,000 times from the main thread with no
+// block between (a full half, values of 2,080 slots and every channel's
+// pedal and all notes off among them), then its audio test plays one note
+// on in a block. Before, the note on found the half full and was dropped
+// ("BAD! ... type 0"), and the test heard nothing. Now it takes the place
+// of a value (held over), and plays.
+TEST(Vst3EventFloods, ANoteOnAfterAutomationWithoutRenderingPlays) {
+    FloodHost h(512);
+    ASSERT_TRUE(h.host && h.processor);
+    ZT_AudioMan& engine = *h.processor->audioMan();
+    auto* vcc = dynamic_cast<ZT_VoiceCircuit*>(engine.findModule("VCC"));
+    ASSERT_NE(vcc, nullptr);
+    const int32_t params = ZT_VST3_Processor::kControllerParams;
+    std::mt19937 random(400);
+    std::uniform_int_distribution<int32_t> parameter(0, params - 1);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int32_t i = 0; i < 400000; ++i) {
+        h.host->controller()->setParamNormalized(
+            ZT_VST3_Processor::kVST3ParamMidiBase + ParamID(parameter(random)), uniform(random));
+    }
+    // The pedals up, as a validator leaves them before it plays.
+    for (int16 channel = 0; channel < 16; ++channel)
+        h.host->controller()->setParamNormalized(FloodHost::controllerId(channel, 64), 0.0);
+    h.host->inputEvents().addNoteOn(100, 60, 0.8f, 0);
+    ASSERT_EQ(h.host->process(512), kResultOk);
+
+    EXPECT_EQ(h.log.text().find("BAD!"), std::string::npos) << h.log.text();
+    EXPECT_EQ(engine.getEventBuffer().lostCount(), 0);
+    EXPECT_EQ(vcc->data()->held[0][60], 1) << "the note on reached the voice circuit";
+    int32_t playing = 0;
+    for (int32_t v = 0; v < ZT_VOICES; ++v) {
+        const voiceData& vd = *vcc->voice(v);
+        playing += vd.playing == voiceData::gateOn && vd.pending.keyA == 60;
+    }
+    EXPECT_EQ(playing, 1);
+    float peak = 0.0f;
+    for (int32 c = 0; c < 2; ++c)
+        for (int32 i = 0; i < 512; ++i) peak = std::max(peak, std::fabs(h.host->output(0, c)[i]));
+    EXPECT_GT(peak, 0.0f) << "the note is heard in its block";
 }

@@ -151,14 +151,16 @@ std::string badEventLine(const ZT_MidiEventData& e) {
     return line;
 }
 
-// An event that ends a sound always gets into a full half. Keys 60, 61 and
-// 65 of channel 0 are held once, key 70 is not. Each case queues its
-// events behind needed note offs that fill the rest of the half, then the
-// incoming event; it says which queued event gives way (lost, or held over
-// when it is a value the engine still gets at the block's start), or that
-// the incoming one merges with what is queued (it ends nothing more), also
-// removing a queued pedal event it makes of no effect, or is refused, and
-// whether the loss is logged as BAD.
+// An event that ends a sound always gets into a full half, and every other
+// event as long as the half holds a value or an event whose loss changes
+// nothing. Keys 60, 61 and 65 of channel 0 are held once, key 70 is not.
+// Each case queues its events behind needed note offs that fill the rest of
+// the half, then the incoming event; it says which queued event gives way
+// (replaced, or held over when it is a value the engine still gets at its
+// frame), or that the incoming one merges with what is queued (it changes
+// nothing more), also removing a queued pedal event it makes of no effect,
+// or is refused, and whether a loss is logged as BAD (only those count as
+// lost).
 TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
     auto event = [](int32_t type, int32_t channel, float field1, float field2, uint32_t at) {
         return ZT_MidiEventData{type, channel, field1, field2, at};
@@ -170,7 +172,7 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
         return event(ZT_MidiEvent_Sustain, 0, 64, value, at);
     };
     auto allNotesOff = [&](uint32_t at) { return event(ZT_MidiEvent_AllNotesOff, 0, 123, 0, at); };
-    const ZT_MidiEventData off60 = note(50, 60, 0), allOff = allNotesOff(50);
+    const ZT_MidiEventData off60 = note(50, 60, 0);
     const ZT_MidiEventData step20 = event(ZT_MidiEvent_Controller, 0, 20, 65.0f / 127, 1);
     enum Outcome { kGivesWay, kHeldOver, kMerged, kRemoves, kRefused };
     struct Case {
@@ -238,7 +240,12 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
          kGivesWay,
          0,
          false},
-        {"all notes off gives up a note on", {note(1, 60, 100)}, allOff, kGivesWay, 0, true},
+        {"all notes off gives up a note on",
+         {note(1, 60, 100)},
+         allNotesOff(50),
+         kGivesWay,
+         0,
+         true},
         {"a pedal down is lost when nothing else can go",
          {pedal(127, 1)},
          off60,
@@ -264,88 +271,108 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
          0,
          false},
         {"a half of needed note offs refuses one more", {}, off60, kRefused, 0, true},
-        {"a note on takes no room", {bend(0, 1), bend(0, 2)}, note(50, 60, 100), kRefused, 0, true},
+        {"a note on takes the place of a value a later one replaces",
+         {bend(0, 1), bend(0, 2)},
+         note(50, 60, 100),
+         kGivesWay,
+         0,
+         false},
+        {"else of the oldest value, which is held over",
+         {bend(0, 1), bend(1, 2)},
+         note(50, 60, 100),
+         kHeldOver,
+         0,
+         false},
+        {"and only a half without a value drops it", {}, note(50, 60, 100), kRefused, 0, true},
         {"a pedal down takes the place of a replaced value",
          {bend(0, 1), bend(0, 2)},
          pedal(127, 50),
          kGivesWay,
          0,
          false},
-        {"a pedal down that repeats the channel's last changes nothing",
+        // The pedal rule: events of one stamp, the incoming one right after
+        // the channel's last of that stamp.
+        {"a pedal down that repeats the one before it at its frame changes nothing",
          {pedal(127, 1), bend(0, 2), bend(0, 3)},
-         pedal(100, 50),
+         pedal(100, 1),
          kMerged,
          0,
          false},
         {"so does a pedal up",
          {pedal(0, 1), bend(0, 2), bend(0, 3)},
-         pedal(10, 50),
+         pedal(10, 1),
          kMerged,
          0,
          false},
-        {"a pedal down after an up takes the place of the down before it (nothing between)",
-         {pedal(127, 1), pedal(0, 2), bend(0, 3), bend(0, 4)},
-         pedal(127, 50),
+        {"a repeat at a later frame is kept: a note off may arrive between them",
+         {pedal(127, 1), bend(0, 2), bend(0, 3)},
+         pedal(100, 50),
+         kGivesWay,
+         1,
+         false},
+        {"a pedal up takes the place of the down right before it",
+         {pedal(127, 1), bend(0, 2), bend(0, 3)},
+         pedal(0, 1),
          kGivesWay,
          0,
          false},
-        {"with a note between them, the earlier down stays",
-         {pedal(127, 1), note(2, 60, 0), pedal(0, 3), bend(0, 4), bend(0, 5)},
-         pedal(127, 50),
-         kGivesWay,
-         3,
-         false},
-        {"a pedal up takes the place of a down with nothing after it",
+        {"not of one at an earlier frame",
          {pedal(127, 1), bend(0, 2), bend(0, 3)},
          pedal(0, 50),
          kGivesWay,
-         0,
-         false},
-        {"a pedal event the engine drops (its value infinite) is no lift: the down stays",
-         {pedal(127, 1), bend(0, 2), bend(0, 3)},
-         pedal(-std::numeric_limits<float>::infinity(), 50),
-         kGivesWay,
          1,
          false},
-        {"all notes off lifts the pedal: a later pedal down is no repeat of the one before",
-         {pedal(127, 1), allNotesOff(2), bend(0, 3), bend(0, 4)},
-         pedal(127, 50),
-         kGivesWay,
-         0,
-         false},
-        {"a second all notes off with no note on since the first merges",
-         {allNotesOff(1), bend(0, 2), bend(0, 3)},
-         allOff,
-         kMerged,
-         0,
-         false},
-        {"nor does a pedal down since the first: both go",
-         {allNotesOff(1), pedal(127, 2), bend(0, 3), bend(0, 4)},
-         allOff,
-         kRemoves,
-         1,
-         false},
-        {"after two downs (queued before the half filled) it takes the last one's place",
-         {allNotesOff(1), pedal(127, 2), pedal(127, 3), bend(0, 4), bend(0, 5)},
-         allOff,
+        {"with a note between them, the down stays",
+         {pedal(127, 1), note(1, 60, 0), bend(0, 4), bend(0, 5)},
+         pedal(0, 1),
          kGivesWay,
          2,
          false},
-        {"a needed all notes off takes the place of a pedal down with nothing after it",
-         {note(1, 70, 100), pedal(127, 2), bend(0, 3), bend(0, 4)},
-         allOff,
+        {"a pedal event the engine drops (its value infinite) is no lift: the down stays",
+         {pedal(127, 1), bend(0, 2), bend(0, 3)},
+         pedal(-std::numeric_limits<float>::infinity(), 1),
          kGivesWay,
          1,
          false},
-        {"up, down, up with nothing between: the down and the second up go",
-         {pedal(0, 1), pedal(127, 2), bend(0, 3), bend(0, 4)},
-         pedal(0, 50),
+        {"all notes off lifts the pedal: a pedal down after it is no repeat",
+         {pedal(127, 1), allNotesOff(1), bend(0, 3), bend(0, 4)},
+         pedal(127, 1),
+         kGivesWay,
+         2,
+         false},
+        {"a second all notes off right after the first merges",
+         {allNotesOff(1), bend(0, 2), bend(0, 3)},
+         allNotesOff(1),
+         kMerged,
+         0,
+         false},
+        {"also with a pedal down between them: both go",
+         {allNotesOff(1), pedal(127, 1), bend(0, 3), bend(0, 4)},
+         allNotesOff(1),
          kRemoves,
          1,
          false},
-        {"but after a note on it is needed",
-         {allNotesOff(1), note(2, 70, 100), bend(0, 3), bend(0, 4)},
-         allOff,
+        {"after two downs it takes the last one's place",
+         {allNotesOff(1), pedal(127, 1), pedal(127, 1), bend(0, 4), bend(0, 5)},
+         allNotesOff(1),
+         kGivesWay,
+         2,
+         false},
+        {"all notes off takes the place of a pedal down right before it",
+         {note(1, 70, 100), pedal(127, 2), bend(0, 3), bend(0, 4)},
+         allNotesOff(2),
+         kGivesWay,
+         1,
+         false},
+        {"up, down, up: the down and the second up go",
+         {pedal(0, 1), pedal(127, 1), bend(0, 3), bend(0, 4)},
+         pedal(0, 1),
+         kRemoves,
+         1,
+         false},
+        {"but after a note on all notes off is needed",
+         {allNotesOff(1), note(1, 70, 100), bend(0, 3), bend(0, 4)},
+         allNotesOff(1),
          kGivesWay,
          2,
          false},
@@ -361,9 +388,10 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
          kHeldOver,
          1,
          false},
-        // The two guards that keep a note off while its key's note on is
-        // queued: key 70 does not sound before the block, so without them the
-        // note off would end nothing, and the note on would sound for good.
+        // The guard that keeps a note off while its key's note on is queued,
+        // which the merge and the spare rule ask alike: key 70 does not sound
+        // before the block, so without it the note off would end nothing,
+        // and the note on would sound for good.
         {"a note off of a key whose note on is queued does not merge",
          {note(1, 70, 100)},
          note(50, 70, 0),
@@ -388,8 +416,7 @@ TEST(MidiEventBuffer, AFullHalfAlwaysTakesWhatEndsASound) {
         for (const auto& e : c.queued) ASSERT_TRUE(b.queue(e, c.steps));
         const bool incomingStays = c.outcome == kGivesWay || c.outcome == kHeldOver;
         EXPECT_EQ(b.queue(c.incoming), incomingStays);
-        const int64_t lostCount = c.outcome == kHeldOver ? 0 : (c.outcome == kRemoves ? 2 : 1);
-        EXPECT_EQ(b.lostCount() - lostBefore, lostCount);
+        EXPECT_EQ(b.lostCount() - lostBefore, c.logged ? 1 : 0);
 
         std::vector<ZT_MidiEventData> expected = c.queued;
         ZT_MidiEventData lost = c.incoming;
@@ -438,8 +465,10 @@ TEST(MidiEventBuffer, ANoteOffQueuedWhileABlockIsDeliveredIsKept) {
 }
 
 // Values in a full half: each slot's last value reaches the engine, in the
-// order of the block, whatever the count of slots; a relative encoder's
-// steps are each delivered. None of it is logged as BAD.
+// order of the block, whatever the count of slots (a value held over at its
+// own frame); a relative encoder's steps are each delivered. None of it is
+// logged as BAD or counted as lost: a value a later one replaces changes
+// nothing.
 TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
     ZT_Test::LogCapture log;
     auto b = makeBuffer();
@@ -454,31 +483,28 @@ TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
         ASSERT_TRUE(b->queue(pressure(slot, float(i) / 4096, uint32_t(i))));
         last[slot] = float(i) / 4096;
     }
-    int64_t replaced = 0;
     // A later value of a queued slot replaces the queued one.
     for (int32_t slot : {5, 1500}) {
         EXPECT_TRUE(b->queue(pressure(slot, 0.75f, 4000)));
         last[slot] = 0.75f;
-        ++replaced;
     }
     // One stamped before the queued value of its slot changes nothing.
     EXPECT_FALSE(b->queue(pressure(6, 0.25f, 3)));
-    ++replaced;
     // The wheel and bends of every channel: slots with nothing queued are
-    // held over; the second value of each replaces the first.
+    // held over; the second value of each replaces the first, and one
+    // stamped before it does not.
     for (int32_t round = 0; round < 2; ++round) {
         for (int32_t channel = 0; channel < 16; ++channel) {
             const float v = 0.1f * float(round + 1);
             EXPECT_TRUE(b->queue({ZT_MidiEvent_ModWheel, channel, 1, v, 100}));
             EXPECT_TRUE(b->queue({ZT_MidiEvent_PitchBend, channel, 0, -v, 100}));
-            if (round == 1) replaced += 2;
         }
     }
-    EXPECT_EQ(b->lostCount(), replaced);
+    EXPECT_FALSE(b->queue({ZT_MidiEvent_PitchBend, 5, 0, 0.9f, 99}));
     // A relative encoder's steps take the places of replaced values.
     const ZT_MidiEventData step{ZT_MidiEvent_Controller, 3, 20, 1.0f / 127, 5000};
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(b->queue(step, true));
-    EXPECT_EQ(b->lostCount(), replaced + 10);
+    EXPECT_EQ(b->lostCount(), 0);
 
     b->swap();
     b->sort();
@@ -494,7 +520,7 @@ TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
         if (d.type == ZT_MidiEvent_ModWheel) {
             ++wheels;
             EXPECT_EQ(d.field2, 0.2f) << "the wheel's last value";
-            EXPECT_EQ(d.offset, 0) << "held over to the block's start";
+            EXPECT_EQ(d.offset, 100 - 64) << "held over, at its frame (in the window from 64)";
         }
         if (d.type == ZT_MidiEvent_PitchBend) EXPECT_EQ(d.field2, -0.2f);
     }
@@ -513,7 +539,7 @@ TEST(MidiEventBuffer, AFullHalfEndsEverySlotAtItsLastValue) {
     b->swap();
     EXPECT_EQ(b->readCount(), ZT_MidiEventBuffer::kHalfEvents);
     EXPECT_EQ(b->heldOverCount(), 1)
-        << "the bend went first into the next half, the last carried value is held over";
+        << "the bend, the last in the order of delivery, is carried last and held over again";
 }
 
 // A relative encoder's steps stamped past the block's frames are carried
@@ -547,7 +573,16 @@ TEST(MidiEventBuffer, CarriedRelativeStepsStaySteps) {
     EXPECT_EQ(log.text().find("BAD!"), std::string::npos) << log.text();
 }
 
+// The duplicate rule looks at one frame's events: blocks of every size see
+// a frame's events together, so that it takes out the same events at every
+// block size.
 TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
+    auto allNotesOff = [](uint32_t at) {
+        return ZT_MidiEventData{ZT_MidiEvent_AllNotesOff, 0, 123, 0, at};
+    };
+    auto pedal = [](uint32_t at, float value) {
+        return ZT_MidiEventData{ZT_MidiEvent_Sustain, 0, 64, value, at};
+    };
     struct Case {
         const char* why;
         std::vector<ZT_MidiEventData> events;
@@ -555,32 +590,46 @@ TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
         const char* logged;          // or null
     };
     const Case cases[] = {
-        {"on, then off-on-off within the window: the first later off and the later on go",
-         {note(0, 60, 100), note(10, 60, 0), note(20, 60, 90), note(30, 60, 0)},
+        {"on, then off-on-off in its frame: the first later off and the later on go",
+         {note(5, 60, 100), note(5, 60, 0), note(5, 60, 90), note(5, 60, 0)},
          {0, 18, 18, 0},
          "Removing 1 duplicate NoteOn/Offs\n"},
         {"a single later off is an ordinary note",
-         {note(0, 60, 100), note(10, 60, 0)},
+         {note(5, 60, 100), note(5, 60, 0)},
          {0, 0},
          nullptr},
         {"other keys and channels do not match",
-         {note(0, 60, 100), note(1, 61, 0), note(2, 60, 90, 1), note(3, 60, 0, 1), note(4, 60, 0)},
+         {note(5, 60, 100), note(5, 61, 0), note(5, 60, 90, 1), note(5, 60, 0, 1), note(5, 60, 0)},
          {0, 0, 0, 0, 0},
          nullptr},
-        {"the event past the window is still compared; the one after it is not",
-         {note(0, 60, 100), note(10, 60, 0), note(100, 60, 90), note(129, 60, 0), note(130, 60, 0)},
-         {0, 18, 18, 0, 0},
-         "Removing 1 duplicate NoteOn/Offs\n"},
-        {"outside the window nothing counts",
-         {note(0, 60, 100), note(10, 60, 0), note(200, 60, 90), note(210, 60, 0)},
-         {0, 0, 0, 0},
-         nullptr},
         {"a note sent twice: the second on and the first off go",
-         {note(0, 60, 100), note(10, 60, 90), note(20, 60, 0), note(30, 60, 0)},
+         {note(5, 60, 100), note(5, 60, 90), note(5, 60, 0), note(5, 60, 0)},
          {0, 18, 18, 0},
          "Removing 1 duplicate NoteOn/Offs\n"},
+        {"events of a later frame do not count",
+         {note(0, 60, 100), note(0, 60, 0), note(1, 60, 90), note(1, 60, 0)},
+         {0, 0, 0, 0},
+         nullptr},
+        {"nor ten frames apart (blocks of one frame never see them together)",
+         {note(0, 60, 100), note(10, 60, 0), note(20, 60, 90), note(30, 60, 0)},
+         {0, 0, 0, 0},
+         nullptr},
         {"on, off, off, on ends sounding: removing the later on would end it silent",
-         {note(0, 60, 100), note(10, 60, 0), note(20, 60, 0), note(30, 60, 90)},
+         {note(5, 60, 100), note(5, 60, 0), note(5, 60, 0), note(5, 60, 90)},
+         {0, 0, 0, 0},
+         nullptr},
+        {"on, on, all notes off, on, on, off, off ends silent: the first on loses no pairs (the"
+         " key would sound), the second the two after all notes off",
+         {note(5, 60, 100), note(5, 60, 90), allNotesOff(5), note(5, 60, 80), note(5, 60, 70),
+          note(5, 60, 0), note(5, 60, 0)},
+         {0, 0, 6, 18, 18, 18, 18},
+         "Removing 2 duplicate NoteOn/Offs\n"},
+        {"on, on, off, pedal down, off: under the pedal the key is held either way",
+         {note(5, 60, 100), note(5, 60, 90), note(5, 60, 0), pedal(5, 127), note(5, 60, 0)},
+         {0, 18, 18, 8, 0},
+         "Removing 1 duplicate NoteOn/Offs\n"},
+        {"a velocity below 1 is a note off, as the voice circuit reads it",
+         {note(5, 60, 100), note(5, 60, 0.5f), note(5, 60, 0), note(5, 60, 0)},
          {0, 0, 0, 0},
          nullptr},
     };
@@ -600,6 +649,27 @@ TEST(MidiEventBuffer, DuplicateNotePairsAreCancelled) {
             EXPECT_EQ(log.text().find("Removing"), std::string::npos) << c.why;
         }
     }
+}
+
+// A note on carried from an earlier block came in an earlier frame: the
+// rule pairs it with nothing of the frame its stamp now shares.
+TEST(MidiEventBuffer, ACarriedNoteOnIsNoDuplicate) {
+    ZT_Test::LogCapture log;
+    auto b = makeBuffer();
+    EventRecorder chain;
+    ASSERT_TRUE(b->queue(note(100, 60, 100)));
+    b->swap();
+    b->sort();
+    b->removeDuplicateNotes();
+    b->deliver(0, 64, &chain);
+    b->carryOver(64);  // the note on comes back at 36
+    for (float v : {90.0f, 0.0f, 0.0f}) ASSERT_TRUE(b->queue(note(36, 60, v)));
+    b->swap();
+    b->sort();
+    b->removeDuplicateNotes();
+    ASSERT_EQ(b->readCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(b->readEvent(i).type, ZT_MidiEvent_Note) << i;
+    EXPECT_EQ(log.text().find("Removing"), std::string::npos);
 }
 
 TEST(MidiEventBuffer, ManyNoteOnsAreReported) {
@@ -653,8 +723,10 @@ TEST(MidiEventBuffer, ProducersOnOtherThreadsLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
         producers.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
-                // Note ons: a full half refuses them, and they are tried again.
-                while (!b->queue({ZT_MidiEvent_Note, t, float(i), 100.0f, 0}))
+                // Note ons of a key the engine plays, told apart by their
+                // stamps: a full half of them refuses another (and none
+                // takes another's place), and it is tried again.
+                while (!b->queue({ZT_MidiEvent_Note, t, 60.0f, 100.0f, uint32_t(i)}))
                     std::this_thread::yield();
             }
             done.fetch_add(1);
@@ -665,7 +737,7 @@ TEST(MidiEventBuffer, ProducersOnOtherThreadsLoseNothing) {
         b->swap();
         for (int i = 0; i < b->readCount(); ++i) {
             const ZT_MidiEvent& e = b->readEvent(i);
-            ++seen[size_t(e.id * kPerThread + int(e.field1))];
+            ++seen[size_t(e.id * kPerThread + int(e.timestamp))];
             ++received;
         }
     };
