@@ -11,6 +11,12 @@ EventList::EventList(int32 maxEvents)
     addFace(IEventList::iid, &m_face);
 }
 
+void EventList::reserve(int32 maxEvents) {
+    if (maxEvents <= 0 || static_cast<std::size_t>(maxEvents) <= m_capacity) return;
+    m_capacity = static_cast<std::size_t>(maxEvents);
+    m_events.reserve(m_capacity);
+}
+
 tresult EventList::getEvent(int32 index, Event& e) {
     if (index < 0 || index >= getEventCount()) return kInvalidArgument;
     e = m_events[static_cast<std::size_t>(index)];

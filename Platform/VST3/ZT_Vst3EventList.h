@@ -2,8 +2,9 @@
 // order they were added, which hosts keep sorted by sample offset. Used for
 // the host's input list and the plug-in's output list alike.
 //
-// Capacity is fixed at construction: nothing allocates while a block is
-// processed, and a full list refuses further events with kResultFalse.
+// Capacity is set at construction, and raised only by its owner between
+// blocks (reserve): nothing allocates while a block is processed, and a
+// full list refuses further events with kResultFalse.
 //
 // Thread contract: constructed and cleared by the owner between blocks;
 // filled and read on the audio thread, one thread at a time.
@@ -21,6 +22,8 @@ public:
     IEventList* face() { return &m_face; }
 
     void clear() { m_events.clear(); }
+    // Takes at least `maxEvents` events from now on (owner, between blocks).
+    void reserve(int32 maxEvents);
     int32 getEventCount() { return static_cast<int32>(m_events.size()); }
     // kInvalidArgument for an index outside 0 .. count-1.
     tresult getEvent(int32 index, Event& e);

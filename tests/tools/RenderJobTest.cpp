@@ -287,9 +287,12 @@ TEST(RenderJob, TheVst3PathPlaysControllersBendsAndTempoAsTheEngineDoes) {
 }
 
 // 3,000 short notes in 0.16 s, 6,000 events in one block of 8,192 frames,
-// more than the engine queues for a block: the program says how many it
-// lost in one line on standard error (and says nothing when a smaller block
-// loses none), and the note offs still end their notes.
+// more than the engine queues for a block and nothing but notes: the
+// program says how many it lost in one line on standard error (and says
+// nothing when a smaller block loses none), and the note offs still end
+// their notes. Lost are the note ons that found no room and those a note
+// off took the place of; the note off of a note that never started ends
+// nothing and is not counted.
 TEST(RenderJob, LostEventsAreCountedInOneLine) {
     ZT_Test::TempDir dir;
     ZT_Test::MidiTrack track;
@@ -317,7 +320,8 @@ TEST(RenderJob, LostEventsAreCountedInOneLine) {
     ASSERT_GT(line.size(), tail.size());
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
     const long lost = std::atol(line.c_str() + std::strlen("pulsemire-render: "));
-    EXPECT_GE(lost, 6000 - 3072) << line;
+    EXPECT_GE(lost, (6000 - 3072) / 2) << line;
+    EXPECT_LE(lost, 6000 - 3072) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
 
     SF_INFO info{};
@@ -336,48 +340,120 @@ TEST(RenderJob, LostEventsAreCountedInOneLine) {
     EXPECT_EQ(err512.str(), "");
 }
 
-// The same report through the VST3 module, as the module's engine counts
-// it: 1,800 controllers and 1,000 short notes in one block of 8,192 frames
-// (what a host's event list takes), 3,800 events for a buffer of 3,072.
-// Controllers reach a VST3 module before notes, so the file gives them
-// first and both ways lose the same note ons (and their note offs, which
-// then end nothing): the same count.
-TEST(RenderJob, TheVst3PathReportsLostEventsAsTheEngineDoes) {
-    ZT_Test::TempDir dir;
+// MIDI files of short notes (key and channel counting up) that put `notes`
+// note ons and as many note offs in one block of 8,192 frames at 48 kHz,
+// after `controllers` controller changes of channels 2..16 (Control B,
+// sustain and all notes off left out) and `pressures` poly pressures, all
+// at the block's frame 960.
+std::string denseMidi(const ZT_Test::TempDir& dir, const std::string& name, int32_t notes,
+                      int32_t controllers = 0, int32_t pressures = 0) {
     ZT_Test::MidiTrack track;
-    // Controllers 3..127 of channels 2..16 but Control B, sustain and all
-    // notes off (one event each), 120 a channel; all at tick 1.
     std::vector<uint8_t> numbers;
     for (uint8_t cc = 3; numbers.size() < 120; ++cc)
         if (cc != 11 && cc != 64 && cc != 123) numbers.push_back(cc);
-    for (int32_t i = 0; i < 1800; ++i)
-        track.at(i == 0 ? 1 : 0, {uint8_t(0xB0 | (1 + i / 120)), numbers[size_t(i % 120)], 90});
-    for (int32_t i = 0; i < 1000; ++i) {
-        const uint8_t channel = uint8_t(i / 128), key = uint8_t(i % 128);
-        track.at(0, {uint8_t(0x90 | channel), key, 100}).at(0, {uint8_t(0x80 | channel), key, 0});
+    for (int32_t i = 0; i < pressures; ++i) track.at(i == 0 ? 1 : 0, {0xA1, uint8_t(i % 128), 50});
+    for (int32_t i = 0; i < controllers; ++i)
+        track.at(i == 0 ? 1 : 0,
+                 {uint8_t(0xB0 | (1 + i / 120 % 15)), numbers[size_t(i % 120)], 90});
+    for (int32_t i = 0; i < notes; ++i) {
+        const uint8_t channel = uint8_t(i / 128 % 16), key = uint8_t(i % 128);
+        track
+            .at(i == 0 && controllers == 0 && pressures == 0 ? 1 : 0,
+                {uint8_t(0x90 | channel), key, 100})
+            .at(0, {uint8_t(0x80 | channel), key, 0});
     }
     track.end(960);
-    const std::string midi =
-        dir.write("flood.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 960, {track}))).string();
-    const std::string wav = (dir.path() / "flood.wav").string();
-    std::string lines[2];
+    return dir.write(name, ZT_Test::midiText(ZT_Test::midiFile(0, 960, {track}))).string();
+}
+
+// What a render of `midi` in blocks of 8,192 frames prints on standard
+// error, directly and through the VST3 module; both exit with 0.
+std::vector<std::string> denseRenders(const std::string& midi, const std::string& wav) {
+    std::vector<std::string> lines;
     for (int way = 0; way < 2; ++way) {
         std::vector<std::string> args = {"--midi", midi, "--block", "8192", "-o", wav};
         if (way == 1) args.insert(args.end(), {"--vst3", ZT_PULSEMIRE_BUNDLE});
         std::ostringstream out, err;
-        ASSERT_EQ(run(args, out, err), 0) << err.str();
-        lines[way] = err.str();
+        EXPECT_EQ(run(args, out, err), 0) << err.str();
+        lines.push_back(err.str());
     }
+    return lines;
+}
+
+// A VST3 host's event list takes a few thousand events of a block; the
+// render host's takes what the file puts in one: 2,049 events (1,024
+// notes and a poly pressure, all events of a VST3 block) render through the
+// module as directly, sample for sample, and say nothing. Before, the
+// render failed ("too many events in one block at frame 0", status 1).
+TEST(RenderJob, TheVst3PathPlaysADenseBlockAsTheEngineDoes) {
+    ZT_Test::TempDir dir;
+    const std::string midi = denseMidi(dir, "dense.mid", 1024, 0, 1);
+    Options options;
+    Job job;
+    int64_t end = 0;
+    std::string error;
+    ASSERT_TRUE(readMidiFile(midi, 48000.0, job.events, end, job.tempo, error)) << error;
+    ASSERT_EQ(job.events.size(), 2049u);
+    job.frames = 4 * 8192;
+    options.block = 8192;
+    ZT_Test::CollectedAudio direct, module;
+    Rendered report;
+    ASSERT_TRUE(renderDirect(options, job, direct.sink(), report, error)) << error;
+    options.vst3 = ZT_PULSEMIRE_BUNDLE;
+    ASSERT_TRUE(renderVst3(options, job, module.sink(), report, error)) << error;
+    EXPECT_EQ(report.lostEvents, 0);
+    ASSERT_EQ(module.left.size(), direct.left.size());
+    EXPECT_GT(peakOf(direct.left), 0.05f);
+    EXPECT_EQ(module.left, direct.left);
+    EXPECT_EQ(module.right, direct.right);
+
+    const std::vector<std::string> lines = denseRenders(midi, (dir.path() / "d.wav").string());
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "");
+}
+
+// The loss report through the VST3 module, as the module's engine counts
+// it: the same line as directly. 2,000 short notes in one block, 4,000
+// note events for a buffer of 3,072, lose note ons both ways (the module's
+// host passes them all). 1,800 controllers and 1,000 short notes lose
+// nothing either way: every note event takes the place of a value, which
+// is held over. (Controllers reach a VST3 module before notes, so the file
+// gives them first.)
+TEST(RenderJob, TheVst3PathReportsLostEventsAsTheEngineDoes) {
+    ZT_Test::TempDir dir;
+    const std::string wav = (dir.path() / "flood.wav").string();
+    const std::vector<std::string> lines = denseRenders(denseMidi(dir, "notes.mid", 2000), wav);
     const std::string tail =
         " MIDI events lost: more than 3072 in one block of 8192 frames (a smaller --block "
         "spreads them)\n";
     ASSERT_EQ(lines[0].rfind("pulsemire-render: ", 0), 0u) << lines[0];
     ASSERT_GT(lines[0].size(), tail.size());
     EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << lines[0];
-    // The engine's own first events (the patch's wheel, bend and keyboard
-    // values) come on top.
-    EXPECT_GE(std::atol(lines[0].c_str() + std::strlen("pulsemire-render: ")), 728) << lines[0];
+    EXPECT_GE(std::atol(lines[0].c_str() + std::strlen("pulsemire-render: ")), (4000 - 3072) / 2)
+        << lines[0];
     EXPECT_EQ(lines[1], lines[0]) << "through the VST3 module";
+
+    const std::vector<std::string> mixed =
+        denseRenders(denseMidi(dir, "mixed.mid", 1000, 1800), wav);
+    EXPECT_EQ(mixed[0], "");
+    EXPECT_EQ(mixed[1], "") << "through the VST3 module";
+}
+
+// Only what was lost is counted: a full half of values, then 300 sustain
+// pedal downs at one frame, repeats that change nothing (before: "299 MIDI
+// events lost"), and a note that still plays and ends.
+TEST(RenderJob, RepeatsThatChangeNothingAreNotCountedAsLost) {
+    ZT_Test::TempDir dir;
+    ZT_Test::MidiTrack track;
+    for (int32_t i = 0; i < 3100; ++i)
+        track.at(i == 0 ? 1 : 0, {uint8_t(0xA0 | (i / 128 % 16)), uint8_t(i % 128), 50});
+    for (int32_t i = 0; i < 300; ++i) track.at(0, {0xB0, 64, 127});
+    track.at(0, {0x90, 60, 100}).at(480, {0x80, 60, 0}).at(0, {0xB0, 64, 0}).end();
+    const std::string midi =
+        dir.write("pedal.mid", ZT_Test::midiText(ZT_Test::midiFile(0, 960, {track}))).string();
+    const std::vector<std::string> lines = denseRenders(midi, (dir.path() / "p.wav").string());
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "") << "through the VST3 module";
 }
 
 // The program: a missing file is one line and exit code 1, a bad command

@@ -139,6 +139,13 @@ bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames, const B
             return int32_t(std::max<int64_t>(e.frame - at, 0));
         };
         changes.clear();
+        // The block's events all go in, however many: a host's list holds a
+        // few thousand, this one what the file puts in one block (as the
+        // engine made directly gets them all, and loses what it loses).
+        int32_t notes = 0;
+        for (size_t i = next; i < events.size() && events[i].frame < at + n; ++i)
+            notes += events[i].kind != Vst3Event::kParameter && events[i].kind != Vst3Event::kTempo;
+        in.inputEvents().reserve(notes);
         for (; next < events.size() && events[next].frame < at + n; ++next) {
             const Vst3Event& e = events[next];
             const int32_t offset = offsetOf(e);

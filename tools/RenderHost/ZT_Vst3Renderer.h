@@ -7,7 +7,8 @@
 //
 // Events carry frames counted from the start of the render call that plays
 // them; the renderer cuts the span into blocks and hands each event to the
-// block that contains its frame, at its offset in that block. Parameter
+// block that contains its frame, at its offset in that block, however many
+// a block holds (its event list grows between blocks to take them). Parameter
 // values are normalised (0 .. 1), with the plug-in's own ids; MIDI
 // controllers reach a plug-in as the parameters its MIDI mapping names
 // (midiParameter). A block takes at most HostInstance::kPointsPerQueue
