@@ -77,19 +77,34 @@ int openRegularLockFile(const char* path, unsigned& refusedType, int& openError)
 
 }  // namespace
 
+void (*detail::beforeLockForTesting)() = nullptr;
+
 LockFileResult tryLockFile(const char* path) {
-    LockFileResult result;
-    const int fd = openRegularLockFile(path, result.refusedType, result.openError);
-    if (fd < 0) return result;
-    // fchmod on the descriptor, so the bits land on the file we opened.
-    if (::fchmod(fd, 0644) != 0) result.chmodError = errno;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) result.lockError = errno;
+    // A name that changed files between the open and the lock is looked at
+    // again; one that keeps changing is another process's work in
+    // progress, answered as a lock held elsewhere (tried again later).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        LockFileResult result;
+        const int fd = openRegularLockFile(path, result.refusedType, result.openError);
+        if (fd < 0) return result;
+        // fchmod on the descriptor, so the bits land on the file we opened.
+        if (::fchmod(fd, 0644) != 0) result.chmodError = errno;
+        if (detail::beforeLockForTesting) detail::beforeLockForTesting();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) result.lockError = errno;
+            ::close(fd);
+            return result;
+        }
+        struct stat locked {
+        }, named{};
+        if (::fstat(fd, &locked) == 0 && ::lstat(path, &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            result.descriptor = fd;
+            return result;
+        }
         ::close(fd);
-        return result;
     }
-    result.descriptor = fd;
-    return result;
+    return {};
 }
 
 LockFileResult lockFileWaiting(const char* path, std::chrono::milliseconds patience) {

@@ -38,6 +38,12 @@ struct LockFileResult {
 // `path` is looked at without being opened or followed, refused
 // (refusedType) and keeps its bits. The file is opened close-on-exec. On
 // any failure the descriptor is closed again.
+//
+// A lock is held only on the file the name leads to once it is taken: a
+// file renamed away or removed between the open and the lock (its holder
+// replaced it, or put something else at its name) is let go and the name
+// looked at again, so that two processes never own one name through two
+// files.
 LockFileResult tryLockFile(const char* path);
 
 // tryLockFile, tried again every 5 ms while (and only while) another holder
@@ -50,5 +56,11 @@ LockFileResult lockFileWaiting(const char* path, std::chrono::milliseconds patie
 // deleting it would let a process that opened it a moment earlier lock the
 // deleted file while a third one locks a new file of the same name.
 void unlockFile(int descriptor);
+
+namespace detail {
+// Called between the open of the lock file and its lock (tests: something
+// put at the name there); null in the product.
+extern void (*beforeLockForTesting)();
+}  // namespace detail
 
 }  // namespace ZT_Platform

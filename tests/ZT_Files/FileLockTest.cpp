@@ -9,8 +9,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -244,4 +248,71 @@ TEST(FileLock, OnlyAnotherHolderIsWaitedFor) {
     EXPECT_TRUE(taken.get());
     EXPECT_TRUE(waiter.isHeld());
     EXPECT_TRUE(waiter.problem().empty());
+}
+
+namespace {
+// Whether another open description of `path` can take its lock now.
+bool fileLockFreeAt(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// What the row puts at the lock's name between the open and the lock.
+std::function<void()> fileLockSwap;
+void fileLockSwapOnce() {
+    if (!fileLockSwap) return;
+    const std::function<void()> swap = std::move(fileLockSwap);
+    fileLockSwap = nullptr;
+    swap();
+}
+}  // namespace
+
+// A lock is held only on the file its name leads to when it is taken: the
+// lock file renamed away between the open and the lock, and in its place
+// every kind of thing nobody can lock, another regular file, or nothing.
+// The file renamed away is never the one held; a name without a lock file
+// is refused with its reason; a new regular file (or one made anew) is
+// locked.
+TEST(FileLock, OnlyTheFileItsNameLeadsToIsHeld) {
+    struct Row {
+        std::string what;
+        std::optional<ZT_Test::LockNode> node;  // else a regular file, or nothing
+        bool leaveNothing = false;
+    };
+    std::vector<Row> rows;
+    for (const ZT_Test::LockNode node : ZT_Test::kLockNodes)
+        rows.push_back({ZT_Test::lockNodeRow(node), node});
+    rows.push_back({"another regular file", std::nullopt});
+    rows.push_back({"nothing", std::nullopt, true});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZT_Test::LogCapture log;
+        ZT_Test::TempDir dir;
+        const fs::path path = dir.path() / "db.lock", old = dir.path() / "old.lock";
+        std::optional<ZT_Test::PlacedLockNode> placed;
+        fileLockSwap = [&] {
+            fs::rename(path, old);
+            if (row.node)
+                placed = ZT_Test::placeLockNode(path, *row.node);
+            else if (!row.leaveNothing)
+                dir.write("db.lock", "");
+        };
+        ZT_Platform::detail::beforeLockForTesting = fileLockSwapOnce;
+        ZT_FileLock lock(path.string());
+        const bool taken = lock.lock();
+        ZT_Platform::detail::beforeLockForTesting = nullptr;
+        ASSERT_FALSE(fileLockSwap) << "the lock file was never opened";
+        EXPECT_TRUE(fileLockFreeAt(old)) << "held the file renamed away";
+        if (placed) {
+            EXPECT_FALSE(taken);
+            EXPECT_EQ(lock.problem(), placed->refusal());
+            EXPECT_TRUE(ZT_Test::lockNodeKept(*placed));
+        } else {
+            EXPECT_TRUE(taken);
+            EXPECT_FALSE(fileLockFreeAt(path)) << "the file at the name is not held";
+        }
+    }
 }
