@@ -213,9 +213,34 @@ endfunction()
 # are (ZT_TEST_UNITY): compiled a file at a time, the 18 files of the test
 # helpers took about 60 s of CPU in a clean build, most of it the same
 # headers read again.
+#
+# With ZT_TEST_PCH (the test preset) the test code is compiled over one
+# precompiled header of the outside headers nearly every test unit reads
+# (GoogleTest, Boost.Filesystem, nlohmann-json, the standard library's
+# containers, streams and threads; tests/support/TestHeaders.h), made once
+# in zt_test_headers: those headers took some 10 s of each test unit's
+# compile under the sanitizers, their templates' instrumented code some 8 s
+# more (the file layer's tests 90 s of CPU against 72 s with it, the
+# header itself 11 s, once). The programs take it, which are the large
+# units; the helper libraries, small units compiled position-independent
+# (a header is made for one of the two), and a program whose sources carry
+# options of their own (the lane test's AVX2) are compiled without it.
 function(zt_test_code target)
   target_compile_options(${target} PRIVATE ${ZT_TEST_COMPILE_OPTIONS} ${ZT_TEST_CODE_OPTIONS})
   get_target_property(type ${target} TYPE)
+  if(ZT_TEST_PCH AND type STREQUAL "EXECUTABLE")
+    get_target_property(pch_sources ${target} SOURCES)
+    set(own_options FALSE)
+    foreach(source IN LISTS pch_sources)
+      get_source_file_property(options ${source} COMPILE_OPTIONS)
+      if(options)
+        set(own_options TRUE)
+      endif()
+    endforeach()
+    if(NOT own_options)
+      target_precompile_headers(${target} REUSE_FROM zt_test_headers)
+    endif()
+  endif()
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
   if(type STREQUAL "STATIC_LIBRARY" AND count GREATER 1)

@@ -1,0 +1,1 @@
+// The unit that makes the test code's precompiled header (TestHeaders.h).
