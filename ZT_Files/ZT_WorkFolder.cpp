@@ -61,11 +61,6 @@ void workFolderLog(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
-std::string workFolderShown(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // Removes `name` in `parent` (descriptors all the way): a file or link
 // goes, a folder is emptied and then goes. The walk holds one folder at a
 // time and climbs back through "..", which in a folder the job made for
@@ -216,7 +211,7 @@ ZT_WorkFolder::~ZT_WorkFolder() {
     struct stat now {};
     // Only the folder made, and only while its name still holds it.
     if (!m_name.empty() && ::fstatat(m_parentFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_dev == m_made.st_dev && now.st_ino == m_made.st_ino) {
+        ZT_STD::sameDeviceAndInode(now, m_made)) {
         if (const int error = workFolderRemoveTree(m_parentFd, m_name))
             workFolderLog(fmt::format("ERROR: could not remove the work folder '{}' - {}",
                                       m_path.string(), std::strerror(error)));
@@ -285,8 +280,8 @@ int ZT_WorkFolder::removeLeftovers(int folder, const std::string& shownFolder) {
         // Nobody holds it, and what goes is the folder looked at.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
             ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-            const std::string shown = workFolderShown(shownFolder, name);
+            ZT_STD::sameDeviceAndInode(now, held)) {
+            const std::string shown = ZT_STD::pathInFolder(shownFolder, name);
             if (const int error = workFolderRemoveTree(folder, name)) {
                 workFolderLog(
                     fmt::format("ERROR: could not remove the left-over work folder '{}' - {}",

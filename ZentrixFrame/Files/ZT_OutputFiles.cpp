@@ -67,19 +67,22 @@ std::string readFolderProblem(const std::vector<NamedFile>& folders, const Named
     const WritePlace place(output.path);
     if (!place.found() || !place.exists() || place.folder() < 0 || !S_ISREG(place.status().st_mode))
         return {};
+    // Only a folder can turn up on the climb below: a name that is a file
+    // matches nothing there.
     std::vector<std::pair<FileIdentity, const NamedFile*>> read;
-    for (const NamedFile& folder : folders) {
-        struct stat st {};
-        if (!folder.path.empty() && ::stat(folder.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            read.emplace_back(identityOf(st), &folder);
-    }
+    for (const NamedFile& folder : folders)
+        if (const std::optional<FileIdentity> identity = inputIdentity(folder.path))
+            read.emplace_back(*identity, &folder);
     // From the file's folder up to the root, one ".." at a time as the
     // kernel reads it.
     int fd = ::fcntl(place.folder(), F_DUPFD_CLOEXEC, 3);
+    struct stat here {};
+    if (fd >= 0 && ::fstat(fd, &here) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
     std::string problem;
     while (fd >= 0 && problem.empty()) {
-        struct stat here {};
-        if (::fstat(fd, &here) != 0) break;
         for (const auto& [identity, folder] : read)
             if (identity == identityOf(here)) {
                 problem = output.role + " " + quotedFileName(output.path) + " is a file of " +
@@ -91,7 +94,8 @@ std::string readFolderProblem(const std::vector<NamedFile>& folders, const Named
         struct stat above {};
         ::close(fd);
         fd = up;
-        if (fd >= 0 && (::fstat(fd, &above) != 0 || identityOf(above) == identityOf(here))) break;
+        if (fd >= 0 && (::fstat(fd, &above) != 0 || sameDeviceAndInode(above, here))) break;
+        here = above;
     }
     if (fd >= 0) ::close(fd);
     return problem;

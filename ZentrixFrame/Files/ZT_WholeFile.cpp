@@ -26,10 +26,6 @@ namespace ZT_STD {
 
 namespace {
 
-bool sameWholeFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Whether this process may change the existing file `name` in `folder`
 // (status `st`), decided as the system's own writers decide before they
 // write a file in place: the kernel's answer for a user (ACLs and
@@ -96,7 +92,7 @@ int removeTemporariesOfEndedWriters(int folder, const std::string* onlyFor) {
         // name since.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameWholeFile(now, st) && ::unlinkat(folder, name.c_str(), 0) == 0)
+            sameDeviceAndInode(now, st) && ::unlinkat(folder, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);
     }
@@ -373,7 +369,7 @@ int WholeFileWriter::openInPlace() {
     fd = ::openat(place.folder(), place.name().c_str(),
                   O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     struct stat opened {};
-    if (fd < 0 || (::fstat(fd, &opened) == 0 && sameWholeFile(opened, m_looked))) return fd;
+    if (fd < 0 || (::fstat(fd, &opened) == 0 && sameDeviceAndInode(opened, m_looked))) return fd;
     ::close(fd);
     m_problem = endWhich() + " changed before it could be opened: not written";
     errno = EBUSY;
@@ -420,7 +416,7 @@ bool WholeFileWriter::commit() {
 // was, a regular file that another writer of the same name put there
 // meanwhile (of two writers of a new file the later rename wins).
 bool WholeFileWriter::replaceable(const struct stat& now) const {
-    return S_ISREG(now.st_mode) && (!m_existed || sameWholeFile(now, m_looked));
+    return S_ISREG(now.st_mode) && (!m_existed || sameDeviceAndInode(now, m_looked));
 }
 
 // Renames the temporary file over the end's name in the folder the walk
@@ -456,8 +452,8 @@ int WholeFileWriter::renameOver() {
             return temporaryLost(code);
         }
         struct stat out {};
-        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) == 0 && sameWholeFile(out, now) &&
-            replaceable(out)) {
+        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameDeviceAndInode(out, now) && replaceable(out)) {
             ::unlinkat(folder, from, 0);
             return 0;
         }
@@ -512,7 +508,7 @@ void WholeFileWriter::discard() {
     struct stat st {};
     if (!m_inPlace && !m_temporary.empty() && m_place &&
         ::fstatat(m_place->folder(), m_temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameWholeFile(st, m_made))
+        sameDeviceAndInode(st, m_made))
         ::unlinkat(m_place->folder(), m_temporary.c_str(), 0);
     m_temporary.clear();
     m_written.clear();

@@ -19,11 +19,6 @@ namespace {
 // The kernel's bound on the links one lookup follows.
 constexpr int kWritePlaceMaxLinks = 40;
 
-std::string writePlaceJoin(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // The folder part of a shown path: empty for a bare name.
 std::string writePlaceParent(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -59,6 +54,17 @@ uid_t writePlaceFollower() {
     return uid_t(::setfsuid(uid_t(-1)));
 }
 
+// Whether an entry owned by `owner` in the folder of status `folder` is
+// another user's in a sticky folder everybody may write into (/tmp): its
+// owner is neither the caller (its file-system user) nor the folder's. The
+// kernel's protected-link, -FIFO and -regular rules refuse such an entry
+// there, whatever this machine sets.
+bool writePlaceOthersInSharedFolder(const struct stat& folder, uid_t owner) {
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & shared) == shared && owner != writePlaceFollower() &&
+           owner != folder.st_uid;
+}
+
 // The text of the link `link` refers to (an O_PATH | O_NOFOLLOW descriptor).
 bool writePlaceLinkText(int link, std::string& text) {
     char buffer[4096];
@@ -90,7 +96,7 @@ WritePlace::WritePlace(const std::string& path) : m_path(path) {
     m_shownFolder = m_realFolder = absolute ? "/" : "";
     for (std::string& name : writePlaceSplit(path)) m_names.push_back({std::move(name), true});
     if (!walk() || !m_checkKernelEnd) return;
-    if (m_end < 0 || m_status.st_dev != m_kernelDevice || m_status.st_ino != m_kernelInode) {
+    if (m_end < 0 || !sameDeviceAndInode(m_status, m_kernelEnd)) {
         m_error = ENOENT;
         m_problem = "it leads to a file that no longer has the name " + quotedFileName(m_shownEnd);
     }
@@ -133,7 +139,7 @@ bool WritePlace::step(const Name& name, bool last, int& links) {
         if (errno != ENOENT || !last) return failAt(errno, name);
         // Nothing there: a new file.
         m_name = name.text;
-        m_shownEnd = writePlaceJoin(m_shownFolder, name.text);
+        m_shownEnd = pathInFolder(m_shownFolder, name.text);
         return false;
     }
     struct stat st {};
@@ -162,17 +168,14 @@ bool WritePlace::followLink(int link, const struct stat& linkStatus, const Name&
                             int& links) {
     struct stat folder {};
     if (::fstat(m_folder, &folder) != 0) return failAt(errno, name);
-    const uid_t follower = writePlaceFollower();
-    constexpr mode_t shared = S_ISVTX | S_IWOTH;
-    if ((folder.st_mode & shared) == shared && linkStatus.st_uid != follower &&
-        linkStatus.st_uid != folder.st_uid) {
+    if (writePlaceOthersInSharedFolder(folder, linkStatus.st_uid)) {
         m_error = EACCES;
         // The path's own last name, or a link on its way or at the end of
         // another one.
         const bool itself = name.shown && last && !m_followedLastLink;
         m_problem = (itself ? std::string("it is")
                             : "its path goes through " +
-                                  quotedFileName(writePlaceJoin(m_realFolder, name.text)) + ",") +
+                                  quotedFileName(pathInFolder(m_realFolder, name.text)) + ",") +
                     " another user's link in " + writePlaceQuoted(m_realFolder) +
                     ", a sticky folder everybody may write into: not followed";
         return false;
@@ -221,8 +224,7 @@ bool WritePlace::followKernelLink(int link, const Name& name, bool last) {
         // name the kernel gives it, and must turn out to be this file.
         ::close(reached);
         m_checkKernelEnd = true;
-        m_kernelDevice = st.st_dev;
-        m_kernelInode = st.st_ino;
+        m_kernelEnd = st;
         return expandLink(text, name, last);
     }
     if (!last) {
@@ -245,8 +247,7 @@ bool WritePlace::isOwnStandardOutputLink(const Name& name) const {
     struct stat here {};
     struct stat own {};
     return name.text == "1" && ::fstat(m_folder, &here) == 0 &&
-           ::stat("/proc/self/fd", &own) == 0 && here.st_dev == own.st_dev &&
-           here.st_ino == own.st_ino;
+           ::stat("/proc/self/fd", &own) == 0 && sameDeviceAndInode(here, own);
 }
 
 bool WritePlace::expandLink(const std::string& text, const Name& name, bool last) {
@@ -257,7 +258,7 @@ bool WritePlace::expandLink(const std::string& text, const Name& name, bool last
     if (shown) {
         m_followedLastLink = true;
     } else if (name.shown) {
-        m_shownFolder = writePlaceJoin(m_shownFolder, name.text);
+        m_shownFolder = pathInFolder(m_shownFolder, name.text);
     }
     if (text[0] == '/') {
         const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -275,13 +276,13 @@ bool WritePlace::expandLink(const std::string& text, const Name& name, bool last
 bool WritePlace::enterFolder(int fd, const Name& name) {
     ::close(m_folder);
     m_folder = fd;
-    m_realFolder = writePlaceJoin(m_realFolder, name.text);
-    if (name.shown) m_shownFolder = writePlaceJoin(m_shownFolder, name.text);
+    m_realFolder = pathInFolder(m_realFolder, name.text);
+    if (name.shown) m_shownFolder = pathInFolder(m_shownFolder, name.text);
     return true;
 }
 
 std::string WritePlace::shownIn(const std::string& name) const {
-    return writePlaceJoin(m_shownFolder, name);
+    return pathInFolder(m_shownFolder, name);
 }
 
 bool WritePlace::stickyFolderKeepsEnd() const {
@@ -297,9 +298,8 @@ std::string WritePlace::sharedFolderProblem() const {
     const bool fifo = S_ISFIFO(m_status.st_mode);
     if (!fifo && !S_ISREG(m_status.st_mode)) return {};
     struct stat folder {};
-    constexpr mode_t shared = S_ISVTX | S_IWOTH;
-    if (::fstat(m_folder, &folder) != 0 || (folder.st_mode & shared) != shared) return {};
-    if (m_status.st_uid == writePlaceFollower() || m_status.st_uid == folder.st_uid) return {};
+    if (::fstat(m_folder, &folder) != 0 || !writePlaceOthersInSharedFolder(folder, m_status.st_uid))
+        return {};
     return (m_followedLastLink ? "it leads to " + quotedFileName(m_shownEnd) + ", "
                                : std::string("it is ")) +
            "another user's " + (fifo ? "FIFO" : "file") + " in " + writePlaceQuoted(m_shownFolder) +
@@ -312,15 +312,14 @@ bool WritePlace::isStandardOutput() const {
     struct stat out {};
     if (::fstat(STDOUT_FILENO, &out) != 0) return false;
     // A device's node is no channel: only what holds the bytes themselves.
-    return (S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode)) && out.st_dev == m_status.st_dev &&
-           out.st_ino == m_status.st_ino;
+    return (S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode)) && sameDeviceAndInode(out, m_status);
 }
 
 void WritePlace::reachEnd(int fd, const struct stat& status, const Name& name) {
     m_end = fd;
     m_status = status;
     m_name = name.text;
-    m_shownEnd = writePlaceJoin(m_shownFolder, name.text);
+    m_shownEnd = pathInFolder(m_shownFolder, name.text);
 }
 
 // Why the walk stopped at `name`, in words naming the place: the error
@@ -340,7 +339,7 @@ bool WritePlace::failAt(int code, const Name& name) {
     } else if (code == ENOTDIR) {
         // A name of a folder link's text is no part of the path as shown.
         const std::string file = name.shown
-                                     ? quotedFileName(writePlaceJoin(m_shownFolder, name.text)) +
+                                     ? quotedFileName(pathInFolder(m_shownFolder, name.text)) +
                                            " is a file, not a folder"
                                      : writeErrorReason(code, folder);
         m_problem = m_followedLastLink ? leads + ", and " + file : file;
@@ -352,10 +351,19 @@ bool WritePlace::failAt(int code, const Name& name) {
 
 // The end as messages show it, from `name` (where the walk stopped) on.
 std::string WritePlace::shownRest(const Name& name) const {
-    std::string path = name.shown ? writePlaceJoin(m_shownFolder, name.text) : m_shownFolder;
+    std::string path = name.shown ? pathInFolder(m_shownFolder, name.text) : m_shownFolder;
     for (const Name& rest : m_names)
-        if (rest.shown) path = writePlaceJoin(path, rest.text);
+        if (rest.shown) path = pathInFolder(path, rest.text);
     return path;
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool sameDeviceAndInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string writeErrorReason(int code, const std::string& folder) {

@@ -128,8 +128,7 @@ private:
     // A regular file reached through /proc and then walked by its name:
     // the walk must end at the same file.
     bool m_checkKernelEnd = false;
-    dev_t m_kernelDevice = 0;
-    ino_t m_kernelInode = 0;
+    struct stat m_kernelEnd {};
     std::deque<Name> m_names;  // still to walk
     int m_error = 0;
     std::string m_problem;
@@ -143,5 +142,15 @@ private:
 // go to is read-only", ...; the system's own text, in lower case, for the
 // rarer ones. The one source of these reasons for every writer.
 std::string writeErrorReason(int code, const std::string& folder);
+
+// `name` in the folder `folder` as path text: `name` alone when `folder` is
+// empty (the working folder), and no second '/' after a folder that ends in
+// one ("/"). The path walk's shown paths and the work folders' are put
+// together so.
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
+// Whether two statuses are of one file or folder: the same device and
+// inode (a hard link is the same file).
+bool sameDeviceAndInode(const struct stat& a, const struct stat& b);
 
 }  // namespace ZT_STD
