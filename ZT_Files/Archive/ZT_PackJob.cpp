@@ -155,8 +155,14 @@ public:
         if (folderReader && !folderReader->leftOut().empty()) tellLeftOut(name, *folderReader);
         // The same judgement as every package unpacked or installed: names
         // that could lead outside, too many or too large members, room on
-        // the disk.
-        if (const std::string refusal = checkPackage(*reader, folder); !refusal.empty())
+        // the disk, measured as unpacking measures it: on the folder the
+        // walk holds, where the package goes (a place without a folder,
+        // which the work folder refuses below, by its path).
+        const FreeSpaceQuery spaceHere = [&place](const fs::path& shown) {
+            return place.folder() >= 0 ? freeSpaceAt(place.folder()) : freeSpaceOf(shown);
+        };
+        if (const std::string refusal = checkPackage(*reader, folder, {}, spaceHere);
+            !refusal.empty())
             return failed(name, refusal);
         // A name the package would give back as another one (a backslash).
         for (const Entry& entry : reader->getEntries())
