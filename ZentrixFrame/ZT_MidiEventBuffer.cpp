@@ -110,6 +110,18 @@ int32_t frameEnd(const ZT_MidiEvent* events, int32_t i, int32_t n) {
     return end;
 }
 
+// The channel and key (channel x 128 + key) of a note whose key is one of
+// the whole numbers 0..127, so that sameNote holds for two notes exactly
+// when they have the one index; -1 for any other event (a tuned key, a
+// channel outside 0..15: those notes are counted by a scan).
+int32_t wholeKeyOf(const ZT_MidiEvent& e) {
+    if (e.type != ZT_MidiEvent_Note || e.id < 0 || e.id >= ZT_MidiEventKinds::kChannels) return -1;
+    if (!(e.field1 >= 0.0f && e.field1 < float(ZT_MidiEventKinds::kKeysPerChannel))) return -1;
+    const int32_t key = int32_t(e.field1);
+    if (float(key) != e.field1) return -1;
+    return e.id * ZT_MidiEventKinds::kKeysPerChannel + key;
+}
+
 // The events the duplicate rule looks at when it judges a removal: a note
 // on, then at most this many notes of its key and pedal events of its
 // channel in its frame (a host's doubled note has four); a removal from a
@@ -119,6 +131,14 @@ int32_t frameEnd(const ZT_MidiEvent* events, int32_t i, int32_t n) {
 // thread.
 constexpr int32_t kDuplicateRun = 8;
 constexpr int32_t kDuplicateJudgements = 32;
+
+// The longest frame whose notes the duplicate rule counts by a scan for
+// each note on; a longer one it counts once, in a table. Measured on one
+// core of a 2 GHz server over a half of 3,072 notes in frames of one
+// length: at 16 events a frame the scan took about 0.10 ms and the table
+// 0.13 ms, at 32 0.16 ms and 0.13 ms, at 64 0.27 ms and 0.13 ms; in one
+// frame of 3,072 note ons the scan 13 ms, the table 0.09 ms.
+constexpr int32_t kScannedFrame = 32;
 
 // Whether removing the later ons and offs the duplicate rule takes from
 // `run` (a note on, then the rest of its frame) leaves the note's key and
@@ -290,8 +310,25 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
     const bool* carried = m_carried[m_readHalf];
     const int32_t n = m_readCount;
     int32_t totalOns = 0, totalOffs = 0, judgements = 0;
+    // The frame of note on i ends at `end`, found at the frame's first note
+    // on judged. A frame of up to kScannedFrame events is scanned for each
+    // note on judged. In a longer one the notes after that first note on
+    // are counted once: m_frameOns and m_frameOffs hold the notes of each
+    // whole key from event i + 1 to `end`. Each is taken away again when i
+    // reaches it or it is removed, so the counts are all 0 between frames.
+    auto countFrameNotes = [this](int32_t key, const ZT_MidiEvent& e, int32_t by) {
+        int16_t& count = (isNoteOn(e.data()) ? m_frameOns : m_frameOffs)[key];
+        count = int16_t(count + by);
+    };
+    int32_t end = 0;
+    bool counted = false;  // events i + 1 to `end` are in the counts
     for (int32_t i = 0; i < n; ++i) {
         const ZT_MidiEvent& on = events[i];
+        int32_t onKey = -1;
+        if (counted && i < end) {
+            onKey = wholeKeyOf(on);
+            if (onKey >= 0) countFrameNotes(onKey, on, -1);
+        }
         if (on.type != ZT_MidiEvent_Note) continue;
         if (!isNoteOn(on.data())) {
             ++totalOffs;  // below 1, negative or not a number
@@ -300,14 +337,26 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
         ++totalOns;
         // Its frame's events came in one block, whatever the block size;
         // one carried from an earlier block came in an earlier frame.
-        if (carried[i]) continue;
-        const int32_t end = frameEnd(events, i, n);
+        if (carried[i] || judgements == kDuplicateJudgements) continue;
+        if (i >= end) {
+            end = frameEnd(events, i, n);
+            counted = end - i > kScannedFrame;
+            for (int32_t j = i + 1; counted && j < end; ++j) {
+                const int32_t key = wholeKeyOf(events[j]);
+                if (key >= 0) countFrameNotes(key, events[j], 1);
+            }
+            if (counted) onKey = wholeKeyOf(on);
+        }
         int32_t laterOns = 0, laterOffs = 0;
-        for (int32_t j = i + 1; j < end; ++j)
-            if (sameNote(on, events[j])) ++(isNoteOn(events[j].data()) ? laterOns : laterOffs);
+        if (onKey >= 0) {
+            laterOns = m_frameOns[onKey];
+            laterOffs = m_frameOffs[onKey];
+        } else {
+            for (int32_t j = i + 1; j < end; ++j)
+                if (sameNote(on, events[j])) ++(isNoteOn(events[j].data()) ? laterOns : laterOffs);
+        }
         if (laterOns < 1 || laterOffs < 2) continue;
         const int32_t pairs = std::min(laterOns, laterOffs);
-        if (judgements == kDuplicateJudgements) continue;
         ++judgements;
         if (!keepsState(events + i, end - i, pairs)) continue;
         int32_t onsLeft = pairs, offsLeft = pairs;
@@ -315,12 +364,14 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
         for (int32_t j = i + 1; j < end; ++j) {
             ZT_MidiEvent& e = events[j];
             if (!sameNote(on, e)) continue;
-            if (removesOn(e, onsLeft)) {
-                e.type = ZT_MidiEvent_Removed;
+            const bool takesOn = removesOn(e, onsLeft);
+            if (!takesOn && !removesOff(e, offsLeft)) continue;
+            if (onKey >= 0) countFrameNotes(onKey, e, -1);
+            e.type = ZT_MidiEvent_Removed;
+            if (takesOn) {
                 --onsLeft;
                 --totalOns;
-            } else if (removesOff(e, offsLeft)) {
-                e.type = ZT_MidiEvent_Removed;
+            } else {
                 --offsLeft;
                 --totalOffs;
             }

@@ -10,9 +10,9 @@
 // for the next block.
 //
 // Design rules:
-//   - Both halves (2 x 3,072 event objects), the sort's work space and the
-//     index of a full half are part of the object: nothing here allocates
-//     after construction.
+//   - Both halves (2 x 3,072 event objects), the sort's work space, the
+//     duplicate rule's note counts and the index of a full half are part
+//     of the object: nothing here allocates after construction.
 //   - The only lock is a compare-and-swap spin flag. A producer holds it for
 //     one slot claim and five stores; render for the swap and for each
 //     re-queued event. Log lines are written after the flag is released, so
@@ -287,6 +287,10 @@ private:
     // The read half's held-over values delivered (or carried) so far, in
     // the order sort put them in.
     int32_t m_heldNext = 0;
+    // removeDuplicateNotes: the note ons and note offs of each channel and
+    // whole key in the rest of the frame it is at; all 0 between frames.
+    int16_t m_frameOns[kKeys] = {};
+    int16_t m_frameOffs[kKeys] = {};
 
     // ---- the index of the full write half (valid while m_indexed) ----
     bool m_indexed = false;

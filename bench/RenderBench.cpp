@@ -5,7 +5,10 @@
 //    items are frames, so items/s gives the cost per frame;
 //  - the block's event work on a full half of 3,072 events: the stable
 //    sort of events in random order, of events already in order (the
-//    usual case, detected in one pass), and the duplicate-note scan.
+//    usual case, detected in one pass), and the duplicate-note scan, over
+//    events in random order and over one frame of 3,072 note ons (the
+//    densest frame a block holds: every note on there has the rest of the
+//    frame to count).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -135,9 +138,8 @@ void BM_QueueAndSwap3072(benchmark::State& state) {
 }
 BENCHMARK(BM_QueueAndSwap3072);
 
-void BM_DuplicateScan3072(benchmark::State& state) {
+void duplicateScan(benchmark::State& state, const std::vector<ZT_MidiEventData>& v) {
     auto buffer = std::make_unique<ZT_MidiEventBuffer>();
-    const auto v = events(false);
     for (auto _ : state) {
         state.PauseTiming();
         for (const auto& e : v) buffer->queue(e);
@@ -149,6 +151,18 @@ void BM_DuplicateScan3072(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * ZT_MidiEventBuffer::kHalfEvents);
 }
+
+void BM_DuplicateScan3072(benchmark::State& state) {
+    duplicateScan(state, events(false));
+}
 BENCHMARK(BM_DuplicateScan3072);
+
+void BM_DuplicateScanOneFrame3072(benchmark::State& state) {
+    std::vector<ZT_MidiEventData> v;
+    for (int i = 0; i < ZT_MidiEventBuffer::kHalfEvents; ++i)
+        v.push_back({ZT_MidiEvent_Note, i / 128 % 16, float(i % 128), 100.0f, 0});
+    duplicateScan(state, v);
+}
+BENCHMARK(BM_DuplicateScanOneFrame3072);
 
 }  // namespace

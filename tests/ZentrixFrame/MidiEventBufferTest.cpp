@@ -683,6 +683,65 @@ TEST(MidiEventBuffer, ManyNoteOnsAreReported) {
     EXPECT_NE(log.text().find("totalNoteOns 17 - totalNoteOffs 1\n"), std::string::npos);
 }
 
+// The duplicate rule counts the notes of a whole key in a table kept for
+// the frame, and those of a tuned key (60.25 plays key 60) by a scan of
+// the frame: a stream loses the same events both ways, every removal and
+// every judgement of a block's budget alike, block after block on one
+// buffer. Seeded: a failure names its seed.
+TEST(MidiEventBuffer, TunedKeysLoseWhatWholeKeysLose) {
+    int32_t removed = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        uint32_t r = seed;
+        auto next = [&r](uint32_t n) {
+            r = r * 1664525u + 1013904223u;
+            return (r >> 8) % n;
+        };
+        auto whole = makeBuffer(), tuned = makeBuffer();
+        for (int32_t block = 0; block < 4; ++block) {
+            // Notes of three keys of two channels, with pedal events and
+            // all notes off, in frames of some six events (scanned) or some
+            // eighty (counted): doubled notes in many frames, and longer
+            // blocks judge as many as they may.
+            std::vector<ZT_MidiEventData> events;
+            uint32_t stamp = 0;
+            const uint32_t count = 20 + next(500), frame = block % 2 ? 6 : 80;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (next(frame) == 0) ++stamp;
+                const int32_t channel = int32_t(next(2));
+                const uint32_t kind = next(16);
+                if (kind == 0) {
+                    events.push_back({ZT_MidiEvent_AllNotesOff, channel, 123, 0, stamp});
+                } else if (kind == 1) {
+                    const float value = next(2) ? 127.0f : 0.0f;
+                    events.push_back({ZT_MidiEvent_Sustain, channel, 64, value, stamp});
+                } else {
+                    const float velocity = next(2) ? 100.0f : 0.0f;
+                    events.push_back(note(stamp, float(60 + next(3)), velocity, channel));
+                }
+            }
+            for (const auto& e : events) {
+                ASSERT_TRUE(whole->queue(e));
+                ZT_MidiEventData t = e;
+                if (t.type == ZT_MidiEvent_Note) t.field1 += 0.25f;
+                ASSERT_TRUE(tuned->queue(t));
+            }
+            for (ZT_MidiEventBuffer* b : {whole.get(), tuned.get()}) {
+                b->swap();
+                b->sort();
+                b->removeDuplicateNotes();
+            }
+            ASSERT_EQ(whole->readCount(), tuned->readCount());
+            for (int32_t i = 0; i < whole->readCount(); ++i) {
+                ASSERT_EQ(whole->readEvent(i).type, tuned->readEvent(i).type)
+                    << "seed " << seed << " block " << block << " event " << i;
+                removed += whole->readEvent(i).type == ZT_MidiEvent_Removed;
+            }
+            for (ZT_MidiEventBuffer* b : {whole.get(), tuned.get()}) b->carryOver(stamp + 1);
+        }
+    }
+    EXPECT_GT(removed, 0);  // the streams hold doubled notes the rule takes out
+}
+
 TEST(MidiEventBuffer, DeliveryFollowsChunkWindowsAndLaterEventsAreCarried) {
     auto b = makeBuffer();
     EventRecorder chain;
