@@ -82,7 +82,7 @@ struct KeyMachine {
         if (e.type == ZT_MidiEvent_AllNotesOff) {
             *this = {};
         } else if (e.type == ZT_MidiEvent_Sustain) {
-            pedal = e.field2 >= 64.0f;
+            pedal = !ZT_MidiEventKinds::endsSound(e.data());
             if (pedal) return;
             for (; heldBack > 0; --heldBack) release();
         } else if (isNoteOn(e.data())) {
@@ -380,12 +380,14 @@ void ZT_MidiEventBuffer::removeDuplicateNotes() {
     if (totalOns > 16) ZT_STD::printv("totalNoteOns %d - totalNoteOffs %d", totalOns, totalOffs);
 }
 
-bool ZT_MidiEventBuffer::heldComesFirst(int32_t held, int32_t event) const {
+bool ZT_MidiEventBuffer::heldGoesNext(bool value, bool event, int32_t k) const {
+    if (!value) return false;
+    if (!event) return true;
     const HeldValues& h = m_held[m_readHalf];
-    const int32_t slot = h.slots[held];
-    const uint32_t stamp = m_halves[m_readHalf][event].timestamp;
+    const int32_t slot = h.slots[m_heldNext];
+    const uint32_t stamp = m_halves[m_readHalf][k].timestamp;
     return h.stamp[slot] < stamp ||
-           (h.stamp[slot] == stamp && h.order[slot] < m_order[m_readHalf][event]);
+           (h.stamp[slot] == stamp && h.order[slot] < m_order[m_readHalf][k]);
 }
 
 void ZT_MidiEventBuffer::deliver(uint32_t start, uint32_t length, ZT_MidiEventChain* link) {
@@ -401,7 +403,7 @@ void ZT_MidiEventBuffer::deliver(uint32_t start, uint32_t length, ZT_MidiEventCh
         const bool event = k < m_readCount && events[k].timestamp < limit;
         const bool value = m_heldNext < held.count && held.stamp[held.slots[m_heldNext]] < limit;
         if (!event && !value) break;
-        if (value && (!event || heldComesFirst(m_heldNext, k))) {
+        if (heldGoesNext(value, event, k)) {
             // A value held over from a full half, at its own place.
             const int32_t slot = held.slots[m_heldNext++];
             const ZT_MidiEventData e = ZT_MidiEventKinds::slotEvent(slot, held.value[slot]);
@@ -443,7 +445,7 @@ void ZT_MidiEventBuffer::carryOver(uint32_t consumed) {
         const bool event = k < m_readCount;
         const bool value = m_heldNext < held.count;
         if (!event && !value) break;
-        if (value && (!event || heldComesFirst(m_heldNext, k))) {
+        if (heldGoesNext(value, event, k)) {
             const int32_t slot = held.slots[m_heldNext++];
             ZT_MidiEventData d = ZT_MidiEventKinds::slotEvent(slot, held.value[slot]);
             d.timestamp = held.stamp[slot] - consumed;

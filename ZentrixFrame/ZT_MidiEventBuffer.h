@@ -99,10 +99,14 @@ public:
     // unless that would change the state its key and channel are left in
     // for any state the block found them in. Only events of one frame:
     // blocks of every size see a frame's events together (blocks of one
-    // frame too, which see no other frame's), so that the rule takes out
-    // the same events at every block size and the voices that the notes
-    // left take (or steal) stay the same. More than 16 note ons in the
-    // block log "totalNoteOns %d - totalNoteOffs %d".
+    // frame too, which see no other frame's). A block judges at most
+    // kDuplicateJudgements (32) such note ons, the bound on its work: while
+    // no block holds more, the rule takes out the same events at every
+    // block size and the voices that the notes left take (or steal) stay
+    // the same. Past that the block's later ones keep their doubled notes,
+    // so blocks of other sizes, which hold other frames together, may take
+    // out other ones. More than 16 note ons in the block log
+    // "totalNoteOns %d - totalNoteOffs %d".
     void removeDuplicateNotes();
     // Hands every read event with start <= timestamp < start + length, in
     // order, to `link` (handle and forward) with the time stamp made
@@ -183,6 +187,8 @@ private:
     // What a pedal event does to its channel: sustain down, sustain up, or
     // all notes off (which lifts the pedal too).
     enum PedalKind : int8_t { kNoPedal, kPedalDown, kPedalUp, kAllNotesOff };
+    // The kind of a pedal event (ZT_MidiEventKinds::isPedalEvent).
+    static PedalKind pedalKindOf(const ZT_MidiEventData& event);
     // Per channel, valid for the index of one build of the write half: the
     // last of its notes and pedal events in the order of delivery (the
     // tail), and when that is a pedal event, what the pedal events at the
@@ -248,9 +254,11 @@ private:
     void holdOver(int32_t slot, float value, const Place& place);
     // Puts the read half's held-over values in the order of delivery.
     void sortHeld();
-    // Whether held-over value number `held` (in that order) is delivered
-    // before read event `event`.
-    bool heldComesFirst(int32_t held, int32_t event) const;
+    // The one choice of deliver and carryOver as they merge the held-over
+    // values into the read events: whether held-over value m_heldNext goes
+    // before read event `k`. `value` says that value is due, `event` that
+    // event `k` is.
+    bool heldGoesNext(bool value, bool event, int32_t k) const;
     // Presses of `key` as delivered; only outside a block.
     int32_t presses(int32_t key) const { return m_presses[key]; }
 

@@ -196,6 +196,11 @@ void ZT_MidiEventBuffer::noteEvent(int32_t at, const ZT_MidiEventData& event, co
     }
 }
 
+ZT_MidiEventBuffer::PedalKind ZT_MidiEventBuffer::pedalKindOf(const ZT_MidiEventData& event) {
+    if (event.type == ZT_MidiEvent_AllNotesOff) return kAllNotesOff;
+    return kinds::endsSound(event) ? kPedalUp : kPedalDown;
+}
+
 void ZT_MidiEventBuffer::noteChannel(const ZT_MidiEventData& event, const Place& place) {
     ChannelEntry& c = m_channels[event.id];
     if (c.seen && place.before(c.tail)) return;  // earlier: the tail stays
@@ -206,9 +211,7 @@ void ZT_MidiEventBuffer::noteChannel(const ZT_MidiEventData& event, const Place&
         c.pedalRun = false;
         return;
     }
-    const PedalKind kind = event.type == ZT_MidiEvent_AllNotesOff
-                               ? kAllNotesOff
-                               : (kinds::endsSound(event) ? kPedalUp : kPedalDown);
+    const PedalKind kind = pedalKindOf(event);
     c.beforeLast = sameStamp ? c.last : kNoPedal;
     c.pedalRun = true;
     c.last = kind;
@@ -225,9 +228,7 @@ bool ZT_MidiEventBuffer::reducePedal(const ZT_MidiEventData& event, bool carried
         c.pedalRun = false;
         return false;
     }
-    const PedalKind kind = event.type == ZT_MidiEvent_AllNotesOff
-                               ? kAllNotesOff
-                               : (kinds::endsSound(event) ? kPedalUp : kPedalDown);
+    const PedalKind kind = pedalKindOf(event);
     const bool lifted = c.last == kPedalUp || c.last == kAllNotesOff;
     if (kind == kPedalDown) return c.last == kPedalDown;  // a repeat goes
     if (kind == kPedalUp && lifted) return true;
