@@ -452,7 +452,8 @@ int32_t ZT_VoiceCircuit::findVoiceToSteal(int32_t key) {
         ZT_STD::printv("ALERT! Voice To steal can't find nearest!");
         return d->stats[voiceData::running].oldest;
     }
-    return d->stats[voiceData::scheduleStart].oldest;
+    // stateAtEvent counts a start only around noteOn's releaseOldest: none here.
+    return -1;
 }
 
 int32_t ZT_VoiceCircuit::findChannelVoice(int32_t channel) {

@@ -356,11 +356,12 @@ Stream rowStream(const std::vector<RowEvent>& events) {
         s.events.push_back({e.frame, e.type, e.channel, e.field1, e.field2});
     return s;
 }
+// Notes of one key, `gap` frames apart (0: all in one frame).
 void addNotes(std::vector<RowEvent>& out, int64_t frame, float key,
-              const std::vector<float>& velocities) {
+              const std::vector<float>& velocities, int64_t gap = 10) {
     for (float v : velocities) {
         out.push_back({frame, ZT_MidiEvent_Note, key, v});
-        frame += 10;
+        frame += gap;
     }
 }
 // `n` changes of `numbers` values of one kind and channel in one frame.
@@ -393,9 +394,9 @@ TEST(EventPathProperty, TheCasesFoundEndAsTheirEventsInTimeOrder) {
     }
     {
         Row r{"the same in one frame", {}};
-        for (float v : {kOn, kOn}) r.events.push_back({1024, ZT_MidiEvent_Note, 60, v});
+        addNotes(r.events, 1024, 60, {kOn, kOn}, 0);
         r.events.push_back({1024, ZT_MidiEvent_AllNotesOff, 123, 0});
-        for (float v : {kOn, kOn, 0.0f, 0.0f}) r.events.push_back({1024, ZT_MidiEvent_Note, 60, v});
+        addNotes(r.events, 1024, 60, {kOn, kOn, 0, 0}, 0);
         rows.push_back(r);
     }
     // The voice limit took key 61's voice while it was held.
@@ -410,8 +411,7 @@ TEST(EventPathProperty, TheCasesFoundEndAsTheirEventsInTimeOrder) {
         Row r{"the same, 61's four events in one frame", {}};
         r.events.push_back({0, ZT_MidiEvent_Note, 61, kOn});
         for (int32_t k = 0; k < 10; ++k) addNotes(r.events, 200 + 20 * k, float(70 + k), {kOn, 0});
-        for (float v : {kOn, 0.0f, 0.0f, 90.0f})
-            r.events.push_back({600, ZT_MidiEvent_Note, 61, v});
+        addNotes(r.events, 600, 61, {kOn, 0, 0, 90}, 0);
         rows.push_back(r);
     }
     // A full half dropped the note on that came after the values.

@@ -141,12 +141,13 @@ bool Vst3Renderer::render(std::vector<Vst3Event> events, int64_t frames, const B
         changes.clear();
         // The block's events all go in, however many: a host's list holds a
         // few thousand, this one what the file puts in one block (as the
-        // engine made directly gets them all, and loses what it loses).
-        int32_t notes = 0;
-        for (size_t i = next; i < events.size() && events[i].frame < at + n; ++i)
-            notes += events[i].kind != Vst3Event::kParameter && events[i].kind != Vst3Event::kTempo;
-        in.inputEvents().reserve(notes);
-        for (; next < events.size() && events[next].frame < at + n; ++next) {
+        // engine made directly gets them all, and loses what it loses). The
+        // list gets room for every event of the block, parameter changes
+        // and tempo too: more than it takes, and it only grows.
+        size_t end = next;
+        while (end < events.size() && events[end].frame < at + n) ++end;
+        in.inputEvents().reserve(int32_t(std::min<size_t>(end - next, INT32_MAX)));
+        for (; next < end; ++next) {
             const Vst3Event& e = events[next];
             const int32_t offset = offsetOf(e);
             bool queued = true;
