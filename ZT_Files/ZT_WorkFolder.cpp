@@ -61,19 +61,22 @@ void workFolderLog(const std::string& text) {
     ZT_STD::printv("%s", text.c_str());
 }
 
-// Removes `name` in `parent` (descriptors all the way): a file or link
-// goes, a folder is emptied and then goes. The walk holds one folder at a
-// time and climbs back through "..", which in a folder the job made for
-// itself leads where it came from; a tree as deep as a package can make
-// needs no descriptor per level. Stops at the first thing it cannot
-// remove: 0, or that error number.
-int workFolderRemoveTree(int parent, const std::string& name) {
-    if (::unlinkat(parent, name.c_str(), 0) == 0) return 0;
-    if (errno == ENOENT) return 0;
-    if (errno != EISDIR) return errno;
-    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Removes the folder `held` (a descriptor of it) that the caller found at
+// `name` in `parent`: it is emptied through that descriptor, then `name`
+// goes, only as an empty folder. So what is emptied is the folder the
+// caller looked at, even when another folder or a link took its name
+// since; such a name's new holder stays (its removal fails, ENOTEMPTY or
+// ENOTDIR). The walk holds one folder at a time and climbs back through
+// "..", which in a folder the job made for itself leads where it came
+// from, and to the top through `held` itself; a tree as deep as a package
+// can make needs no descriptor per level. Stops at the first thing it
+// cannot remove: 0, or that error number.
+int workFolderRemoveTree(int parent, const std::string& name, int held) {
+    if (ZT_WorkFolder::beforeRemovalForTesting) ZT_WorkFolder::beforeRemovalForTesting();
+    // A listing of its own: `held` is the caller's, with its own offset.
+    int fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    std::vector<std::string> below;  // the names from `name` down to fd
+    std::vector<std::string> below;  // the names from `held` down to fd
     for (;;) {
         const int listed = ::dup(fd);
         DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
@@ -114,9 +117,12 @@ int workFolderRemoveTree(int parent, const std::string& name) {
         // fd is empty now.
         if (below.empty()) {
             ::close(fd);
-            return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+            // Nothing at the name any more: nothing left to remove there.
+            if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return 0;
+            return errno;
         }
-        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int up = below.size() == 1 ? ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                         : ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         code = errno;
         ::close(fd);
         if (up < 0) return code;
@@ -212,7 +218,7 @@ ZT_WorkFolder::~ZT_WorkFolder() {
     // Only the folder made, and only while its name still holds it.
     if (!m_name.empty() && ::fstatat(m_parentFd, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         ZT_STD::sameDeviceAndInode(now, m_made)) {
-        if (const int error = workFolderRemoveTree(m_parentFd, m_name))
+        if (const int error = workFolderRemoveTree(m_parentFd, m_name, m_fd))
             workFolderLog(fmt::format("ERROR: could not remove the work folder '{}' - {}",
                                       m_path.string(), std::strerror(error)));
     }
@@ -282,7 +288,7 @@ int ZT_WorkFolder::removeLeftovers(int folder, const std::string& shownFolder) {
             ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             ZT_STD::sameDeviceAndInode(now, held)) {
             const std::string shown = ZT_STD::pathInFolder(shownFolder, name);
-            if (const int error = workFolderRemoveTree(folder, name)) {
+            if (const int error = workFolderRemoveTree(folder, name, fd)) {
                 workFolderLog(
                     fmt::format("ERROR: could not remove the left-over work folder '{}' - {}",
                                 shown, std::strerror(error)));

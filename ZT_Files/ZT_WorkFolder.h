@@ -50,7 +50,9 @@ public:
     ZT_WorkFolder(const boost::filesystem::path& parent, const std::string& forName,
                   const std::string& job);
     // Removes the folder with everything in it, unless it was moved into
-    // place or released.
+    // place or released. It is emptied through its own descriptor: a folder
+    // or a link put at its name meanwhile is neither emptied nor followed,
+    // and stays (as in the sweep of leftovers).
     ~ZT_WorkFolder();
     ZT_WorkFolder(const ZT_WorkFolder&) = delete;
     ZT_WorkFolder& operator=(const ZT_WorkFolder&) = delete;
@@ -88,6 +90,11 @@ public:
     // Removes the leftovers directly in the folder `folder` (a descriptor),
     // which messages show as `shownFolder`; how many were removed.
     static int removeLeftovers(int folder, const std::string& shownFolder);
+
+    // A test's hook, null otherwise: called when a work folder (this one, or
+    // a leftover) was found still at its name and is about to be removed,
+    // so that a test can put something else at the name in that moment.
+    static inline void (*beforeRemovalForTesting)() = nullptr;
 
 private:
     void make(int parent, const std::string& forName, const std::string& job);

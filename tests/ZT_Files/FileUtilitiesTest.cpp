@@ -220,3 +220,66 @@ TEST(WorkFolder, AWorkFolderForANameOfUpTo255BytesIsMadeAndSweptAsALeftover) {
         }
     }
 }
+
+namespace {
+// The name a work folder's removal is about to remove, where the test moves
+// that folder, and whether a link or another folder takes the name.
+fs::path g_workFolderSwapped;
+fs::path g_workFolderAside;
+bool g_workFolderSwapLink = false;
+bool g_workFolderSwapFailed = false;
+
+// Moves the folder aside and puts "Theirs" (a folder with a file) at its
+// name, or a link to it; once.
+void workFolderSwapOnce() {
+    ZT_WorkFolder::beforeRemovalForTesting = nullptr;
+    boost::system::error_code ec;
+    fs::rename(g_workFolderSwapped, g_workFolderAside, ec);
+    if (!ec && g_workFolderSwapLink)
+        fs::create_directory_symlink("Theirs", g_workFolderSwapped, ec);
+    else if (!ec)
+        fs::rename(g_workFolderSwapped.parent_path() / "Theirs", g_workFolderSwapped, ec);
+    g_workFolderSwapFailed = bool(ec);
+}
+}  // namespace
+
+// What a work folder's removal empties is the folder it looked at and holds
+// open: another folder, or a link to one, put at its name after the look
+// that the name still holds it is neither emptied nor followed, and stays;
+// the folder looked at is emptied where it went. So for its own folder and
+// for a leftover the sweep found.
+TEST(WorkFolder, RemovalEmptiesTheFolderItLookedAtNotWhatTookItsName) {
+    const std::string ended = std::to_string(ZT_Test::endedProcessId());
+    for (const bool leftover : {false, true}) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(leftover ? "a leftover" : "its own folder") + ", " +
+                         (link ? "a link" : "a folder") + " put at its name");
+            ZT_Test::TempDir dir;
+            dir.write("Theirs/Keep.vpt", "keep");
+            g_workFolderAside = dir.path() / "Aside";
+            g_workFolderSwapLink = link;
+            g_workFolderSwapFailed = false;
+            if (leftover) {
+                const std::string name = ".Pads.unpacking-" + ended + "-sS0000";
+                dir.write(name + "/Bank/Preset.vpt", "p");
+                g_workFolderSwapped = dir.path() / name;
+                ZT_WorkFolder::beforeRemovalForTesting = workFolderSwapOnce;
+                ZT_WorkFolder next(dir.path(), "Next", "unpacking");
+                EXPECT_FALSE(next.path().empty());
+            } else {
+                ZT_WorkFolder work(dir.path(), "Pads", "unpacking");
+                ASSERT_FALSE(work.path().empty());
+                ZT_Test::writeFile(work.path() / "Bank/Preset.vpt", "p");
+                g_workFolderSwapped = work.path();
+                ZT_WorkFolder::beforeRemovalForTesting = workFolderSwapOnce;
+            }
+            ZT_WorkFolder::beforeRemovalForTesting = nullptr;
+            ASSERT_FALSE(g_workFolderSwapFailed);
+            ASSERT_TRUE(fs::is_directory(g_workFolderAside)) << "the hook ran";
+            EXPECT_EQ(ZT_Test::readFile(g_workFolderSwapped / "Keep.vpt"), "keep");
+            EXPECT_EQ(fs::is_symlink(g_workFolderSwapped), link);
+            EXPECT_EQ(ZT_Test::namesIn(g_workFolderAside), std::vector<std::string>{})
+                << "the folder looked at is emptied where it went";
+        }
+    }
+}
